@@ -1,0 +1,60 @@
+// The process-wide work-stealing pool. It is created on first use with the
+// thread count T the environment gives at that moment and kept for the life of
+// the process; T decides the chunking (and so the values) of the random arrays.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace tarnix::pool {
+
+// Parses a thread-count variable: decimal digits with at most one leading '+',
+// no blanks, within 64 bits. Anything else gives nothing.
+std::optional<std::size_t> parse_count(std::string_view text);
+
+// The thread count for the given variable values (null when unset) and the
+// default: RAYON_NUM_THREADS when it parses to >= 1, the default when it is 0,
+// else RAYON_RS_NUM_CPUS when it parses to >= 1, else the default. Capped.
+std::size_t resolve_thread_count(const char* num_threads, const char* rs_num_cpus, std::size_t fallback);
+
+inline constexpr std::size_t kMaxThreads = 65535;
+
+// Processors in this process's affinity mask (at least 1).
+std::size_t affinity_cpu_count();
+
+// T: creates the pool on first call.
+std::size_t thread_count();
+
+// Whether the pool exists yet (it never goes away once it does).
+bool created();
+
+// A borrowed reference to a callable, so the pool's entry points need not be templates.
+template <typename Signature>
+class FunctionRef;
+template <typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+ public:
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
+  FunctionRef(F&& f) noexcept
+      : object_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* o, Args... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(a)...); }) {}
+  R operator()(Args... a) const { return call_(object_, std::forward<Args>(a)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
+
+// Runs body inside the pool (so nested parallel algorithms use its threads);
+// the calling thread waits and may run pieces itself.
+void execute(FunctionRef<void()> body);
+
+// Splits [0, n) into ranges of at least `grain` elements and runs
+// body(begin, end) for each on the pool. Short work runs on the calling thread.
+void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body);
+
+}  // namespace tarnix::pool
