@@ -1,0 +1,292 @@
+// Stable least-significant-digit radix sort of Float32 data by value, the
+// engine behind sort and argsort for all but the smallest inputs.
+//
+// Order: ascending by IEEE `<`, values that compare equal (including -0.0 and
+// +0.0) in input order, every NaN after every number, NaNs in input order.
+// Descending output is the exact reverse of that sequence. Because the sort is
+// stable and a NaN never meets a comparison, the result is the one any stable
+// comparison sort gives on the NaN-free part, at every size.
+//
+// The passes work on "items" (the values themselves for sort, key and position
+// pairs for argsort). The first pass reads the source floats, drops the NaNs
+// straight into their final slots and builds the items; the last pass writes
+// the final floats; passes in between move items between two scratch buffers.
+// A pass whose digit is the same for every key changes nothing and is skipped.
+//
+// Serial runs use one chunk; parallel runs split every pass into chunks that the
+// pool works on, each chunk writing its own share of every bucket, which keeps
+// the sort stable.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "core/scheduler/pool.h"
+
+namespace tarnix::radix {
+
+// The key of a non-NaN float: unsigned keys compare as the floats do under `<`,
+// and -0.0 shares the key of +0.0 so the two stay in input order.
+constexpr std::uint32_t float_key(std::uint32_t bits) {
+  const std::uint32_t sign = bits >> 31;
+  const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+  return 0x80000000u + ((magnitude ^ (0u - sign)) + sign);
+}
+
+constexpr bool is_nan_bits(std::uint32_t bits) { return (bits & 0x7FFFFFFFu) > 0x7F800000u; }
+
+// A flat position as a Float32 value, rounded to nearest with ties to even
+// whatever the floating-point environment says (exact below 2^24).
+constexpr float position_to_f32(std::uint64_t position) {
+  if (position < (std::uint64_t{1} << 24)) return static_cast<float>(static_cast<std::uint32_t>(position));
+  const int shift = (63 - std::countl_zero(position)) - 23;  // keep 24 significant bits
+  std::uint64_t mantissa = position >> shift;
+  const std::uint64_t rest = position & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (mantissa & 1))) ++mantissa;  // may reach 2^24: still exact
+  float scaled = static_cast<float>(static_cast<std::uint32_t>(mantissa));
+  for (int i = 0; i < shift; ++i) scaled *= 2.0f;  // exact: powers of two up to 2^64
+  return scaled;
+}
+
+// Items of sort: the values themselves (never NaN once inside the passes).
+struct ValueItems {
+  using Item = float;
+  static Item make(float value, std::uint64_t) { return value; }
+  static std::uint32_t key(Item item) { return float_key(std::bit_cast<std::uint32_t>(item)); }
+  static float emit(Item item) { return item; }
+  static float emit_nan(float value, std::uint64_t) { return value; }
+};
+
+// Items of argsort: the key and the flat position it came from.
+template <typename Index>
+struct PositionItems {
+  struct Item {
+    std::uint32_t key;
+    Index position;
+  };
+  static Item make(float value, std::uint64_t position) {
+    return {float_key(std::bit_cast<std::uint32_t>(value)), static_cast<Index>(position)};
+  }
+  static std::uint32_t key(const Item& item) { return item.key; }
+  static float emit(const Item& item) { return position_to_f32(item.position); }
+  static float emit_nan(float, std::uint64_t position) { return position_to_f32(position); }
+};
+
+// Uninitialised storage for trivial types, or null when memory runs out.
+template <typename T>
+std::unique_ptr<T[]> try_allocate(std::size_t count) {
+  if (count == 0) count = 1;
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+template <int kBits, typename Items>
+class LsdSort {
+ public:
+  using Item = typename Items::Item;
+  static constexpr int kDigits = (32 + kBits - 1) / kBits;
+  static constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  static constexpr std::uint32_t kMask = static_cast<std::uint32_t>(kBuckets - 1);
+
+  // `src` and `out` have the same length n. `x` must hold n items; `y` too,
+  // except that for ValueItems it may be null, and then the part of `out` that
+  // the numbers finally occupy serves as the second buffer. With `parallel`,
+  // the passes run on the pool in `chunks` pieces. False when memory runs out.
+  static bool run(std::span<const float> src, std::span<float> out, bool descending, Item* x, Item* y,
+                  std::size_t chunks, bool parallel) {
+    LsdSort sort(src, out, descending, std::max<std::size_t>(chunks, 1), parallel);
+    return sort.sort(x, y);
+  }
+
+ private:
+  using Counts = std::size_t[kBuckets];
+
+  LsdSort(std::span<const float> src, std::span<float> out, bool descending, std::size_t chunks, bool parallel)
+      : src_(src), out_(out), n_(src.size()), descending_(descending), chunks_(chunks), parallel_(parallel) {}
+
+  template <typename F>
+  void for_each_chunk(F&& body) const {
+    if (parallel_ && chunks_ > 1) {
+      pool::parallel_for(chunks_, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) body(c);
+      });
+    } else {
+      for (std::size_t c = 0; c < chunks_; ++c) body(c);
+    }
+  }
+
+  std::size_t chunk_begin(std::size_t c, std::size_t length) const {
+    // c * length / chunks without overflow: length < 2^63 and chunks is small.
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(c) * length / chunks_);
+  }
+
+  // Where the j-th element of the ascending sequence lands in the output.
+  std::size_t place(std::size_t j) const { return descending_ ? n_ - 1 - j : j; }
+
+  static std::uint32_t digit(std::uint32_t key, int d) { return (key >> (d * kBits)) & kMask; }
+
+  bool sort(Item* x, Item* y) {
+    // Counts of every digit per chunk of the source, and the NaNs per chunk.
+    auto first_counts = try_allocate<Counts>(chunks_ * kDigits);
+    auto nans = try_allocate<std::size_t>(chunks_);
+    if (!first_counts || !nans) return false;
+    for_each_chunk([&](std::size_t c) { count_source_chunk(c, first_counts.get() + c * kDigits, nans[c]); });
+
+    std::size_t nan_total = 0;
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      const std::size_t here = nans[c];
+      nans[c] = nan_total;  // from here on: the NaNs before chunk c
+      nan_total += here;
+    }
+    m_ = n_ - nan_total;
+
+    std::vector<int> passes = active_digits(first_counts.get());
+    if constexpr (std::is_same_v<Item, float>) {
+      if (!y) y = out_.data() + (descending_ ? nan_total : 0);
+    }
+
+    auto counts = try_allocate<Counts>(chunks_);
+    if (!counts) return false;
+    const Item* from = nullptr;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+      const int d = passes[i];
+      const bool last = i + 1 == passes.size();
+      // The last pass writes the output; before it the items alternate so
+      // that the pass before the last writes x.
+      Item* to = last ? nullptr : ((passes.size() - 2 - i) % 2 == 0 ? x : y);
+      if (i == 0) {
+        for (std::size_t c = 0; c < chunks_; ++c) std::copy_n(first_counts[c * kDigits + d], kBuckets, counts[c]);
+      } else if (chunks_ == 1) {
+        sum_counts(first_counts.get(), d, counts[0]);
+      } else {
+        for_each_chunk([&](std::size_t c) { count_items_chunk(c, from, d, counts[c]); });
+      }
+      to_offsets(counts.get());
+      for_each_chunk([&](std::size_t c) { scatter_chunk(c, from, d, counts[c], nans[c], to); });
+      from = to;
+    }
+    return true;
+  }
+
+  void count_source_chunk(std::size_t c, Counts* counts, std::size_t& nan_count) const {
+    for (int d = 0; d < kDigits; ++d) std::fill_n(counts[d], kBuckets, std::size_t{0});
+    std::size_t nan = 0;
+    const std::size_t end = chunk_begin(c + 1, n_);
+    for (std::size_t i = chunk_begin(c, n_); i < end; ++i) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(src_[i]);
+      if (is_nan_bits(bits)) {
+        ++nan;
+        continue;
+      }
+      const std::uint32_t key = float_key(bits);
+      for (int d = 0; d < kDigits; ++d) ++counts[d][digit(key, d)];
+    }
+    nan_count = nan;
+  }
+
+  void sum_counts(const Counts* per_chunk, int d, Counts& total) const {
+    std::fill_n(total, kBuckets, std::size_t{0});
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      for (std::size_t b = 0; b < kBuckets; ++b) total[b] += per_chunk[c * kDigits + d][b];
+    }
+  }
+
+  // The digits that differ between keys; at least one pass always runs since
+  // the first pass is also the one that places the NaNs.
+  std::vector<int> active_digits(const Counts* per_chunk) const {
+    std::vector<int> digits;
+    Counts total;
+    for (int d = 0; d < kDigits; ++d) {
+      sum_counts(per_chunk, d, total);
+      if (std::none_of(total, total + kBuckets, [&](std::size_t t) { return t == m_; })) digits.push_back(d);
+    }
+    if (digits.empty()) digits.push_back(0);
+    return digits;
+  }
+
+  void count_items_chunk(std::size_t c, const Item* items, int d, Counts& counts) const {
+    std::fill_n(counts, kBuckets, std::size_t{0});
+    const std::size_t end = chunk_begin(c + 1, m_);
+    for (std::size_t i = chunk_begin(c, m_); i < end; ++i) ++counts[digit(Items::key(items[i]), d)];
+  }
+
+  // Per-chunk counts become each chunk's first slot in every bucket: buckets in
+  // key order, and within a bucket the chunks in order.
+  void to_offsets(Counts* counts) const {
+    std::size_t running = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      for (std::size_t c = 0; c < chunks_; ++c) {
+        const std::size_t here = counts[c][b];
+        counts[c][b] = running;
+        running += here;
+      }
+    }
+  }
+
+  // Writes an item to its slot: into the next buffer, or, on the last pass, as
+  // the final float into the output (reversed when descending).
+  template <bool kFinal, bool kDescending>
+  void put(const Item& item, std::size_t slot, Item* to) const {
+    if constexpr (!kFinal) {
+      to[slot] = item;
+    } else if constexpr (kDescending) {
+      out_[n_ - 1 - slot] = Items::emit(item);
+    } else {
+      out_[slot] = Items::emit(item);
+    }
+  }
+
+  template <bool kFinal, bool kDescending>
+  void scatter_source(std::size_t c, int d, Counts& offsets, std::size_t nan_slot, Item* to) const {
+    const std::size_t end = chunk_begin(c + 1, n_);
+    nan_slot += m_;
+    for (std::size_t i = chunk_begin(c, n_); i < end; ++i) {
+      const float value = src_[i];
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+      if (is_nan_bits(bits)) [[unlikely]] {
+        out_[place(nan_slot++)] = Items::emit_nan(value, i);
+        continue;
+      }
+      put<kFinal, kDescending>(Items::make(value, i), offsets[digit(float_key(bits), d)]++, to);
+    }
+  }
+
+  template <bool kFinal, bool kDescending>
+  void scatter_items(std::size_t c, const Item* from, int d, Counts& offsets, Item* to) const {
+    const std::size_t end = chunk_begin(c + 1, m_);
+    for (std::size_t i = chunk_begin(c, m_); i < end; ++i) {
+      const Item item = from[i];
+      put<kFinal, kDescending>(item, offsets[digit(Items::key(item), d)]++, to);
+    }
+  }
+
+  // One chunk of one pass, with the pass's shape fixed at compile time.
+  void scatter_chunk(std::size_t c, const Item* from, int d, Counts& offsets, std::size_t nan_slot, Item* to) const {
+    const bool final = to == nullptr;
+    if (from == nullptr) {
+      if (!final) return scatter_source<false, false>(c, d, offsets, nan_slot, to);
+      if (descending_) return scatter_source<true, true>(c, d, offsets, nan_slot, to);
+      return scatter_source<true, false>(c, d, offsets, nan_slot, to);
+    }
+    if (!final) return scatter_items<false, false>(c, from, d, offsets, to);
+    if (descending_) return scatter_items<true, true>(c, from, d, offsets, to);
+    return scatter_items<true, false>(c, from, d, offsets, to);
+  }
+
+  std::span<const float> src_;
+  std::span<float> out_;
+  std::size_t n_;
+  std::size_t m_ = 0;  // the numbers (non-NaN values)
+  bool descending_;
+  std::size_t chunks_;
+  bool parallel_;
+};
+
+}  // namespace tarnix::radix
