@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ops/parallel_sort.h"
 #include "core/ops/radix_sort.h"
 #include "core/ops/sort.h"
 
@@ -95,6 +96,22 @@ const Data kData[] = {
        for (auto& x : v) x = std::bit_cast<float>(static_cast<std::uint32_t>(0x40000000u | ((rng() & 0xFFu) << 12)));
        return v;
      }},
+    // Most values in a narrow range, a few far out: the sample may miss the
+    // outliers, whose keys then fall outside the range the buckets were cut for.
+    {"narrow with outliers", [](std::size_t n, std::mt19937& rng) {
+       std::vector<float> v(n);
+       std::uniform_real_distribution<float> d(1000.0f, 1000.5f);
+       for (auto& x : v) x = d(rng);
+       for (std::size_t i = 0; i < n; i += 9973) v[i] = (i % 2) ? 3e38f : -kInf;
+       return v;
+     }},
+    {"mostly NaN", [](std::size_t n, std::mt19937& rng) {
+       std::vector<float> v(n, -kNaN);
+       for (auto& x : v) {
+         if (rng() % 50 == 0) x = static_cast<float>(rng() % 100);
+       }
+       return v;
+     }},
     {"descending run", [](std::size_t n, std::mt19937&) {
        std::vector<float> v(n);
        for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(n - i) / 4.0f;
@@ -142,6 +159,21 @@ void check_engine(std::size_t chunks, bool parallel) {
         } else {
           EXPECT_EQ(out, expected_positions(v, descending));
         }
+      }
+    }
+  }
+}
+
+TEST(ParallelSort, MatchesStableOrder) {
+  std::mt19937 rng(5);
+  for (const auto& data : kData) {
+    for (std::size_t n : {1u, 2u, 1000u, 40'000u, 300'000u}) {
+      const auto v = data.make(n, rng);
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(data.name + " n=" + std::to_string(n) + (descending ? " descending" : ""));
+        std::vector<float> out(n, 123.0f);
+        ASSERT_TRUE(parallel_sort_f32(v, out, descending));
+        EXPECT_EQ(bits_of(out), expected_values(v, descending));
       }
     }
   }

@@ -22,11 +22,14 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
-#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/scheduler/pool.h"
 
@@ -80,11 +83,37 @@ struct PositionItems {
   static float emit_nan(float, std::uint64_t position) { return position_to_f32(position); }
 };
 
-// Uninitialised storage for trivial types, or null when memory runs out.
+struct FreeDeleter {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+
 template <typename T>
-std::unique_ptr<T[]> try_allocate(std::size_t count) {
+using Scratch = std::unique_ptr<T[], FreeDeleter>;
+
+// Asks for huge pages behind the whole 2 MiB pages inside a block not touched
+// yet. Only a hint: nothing changes when the system says no.
+inline void advise_huge_pages(void* block, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Uninitialised scratch storage for trivial types, or null when memory runs
+// out. Large blocks are aligned to 2 MiB and asked to be backed by huge pages:
+// a sort touches every page of its scratch once, and first touches of small
+// pages would cost it more than the sorting.
+template <typename T>
+Scratch<T> try_allocate(std::size_t count) {
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 16);
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (count == 0) count = 1;
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHuge) return nullptr;
+  const std::size_t bytes = count * sizeof(T);
+  if (bytes < 2 * kHuge) return Scratch<T>(static_cast<T*>(std::malloc(bytes)));
+  void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+  if (block) advise_huge_pages(block, bytes);
+  return Scratch<T>(static_cast<T*>(block));
 }
 
 template <int kBits, typename Items>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ops/parallel_sort.h"
 #include "core/ops/radix_sort.h"
-#include "core/scheduler/pool.h"
 
 namespace tarnix {
 namespace {
@@ -17,8 +17,6 @@ constexpr std::size_t kInsertionMax = 20;
 constexpr std::size_t kMergeMax = 256;
 // Sorts of more values than this run on the pool.
 constexpr std::size_t kSerialMax = 100'000;
-// The least work of one chunk of a parallel pass.
-constexpr std::size_t kMinChunk = 16'384;
 
 // Moves every NaN behind the numbers, both in input order; returns the count
 // of numbers. The comparisons that follow then only ever meet numbers.
@@ -52,10 +50,6 @@ void comparison_sort(std::span<T> items, bool descending, IsNan is_nan, Less les
   if (descending) std::reverse(items.begin(), items.end());
 }
 
-std::size_t parallel_chunks(std::size_t n) {
-  return std::clamp<std::size_t>(n / kMinChunk, 1, 4 * pool::thread_count());
-}
-
 template <typename Index>
 bool radix_argsort(std::span<const float> values, std::span<float> out, bool descending) {
   using Items = radix::PositionItems<Index>;
@@ -74,13 +68,12 @@ bool sort_f32(std::span<const float> values, std::span<float> out, bool descendi
     comparison_sort(out, descending, [](float v) { return std::isnan(v); }, [](float a, float b) { return a < b; });
     return true;
   }
-  auto scratch = radix::try_allocate<float>(n);
-  if (!scratch) return false;
   if (n <= kSerialMax) {
+    auto scratch = radix::try_allocate<float>(n);
+    if (!scratch) return false;
     return radix::LsdSort<11, radix::ValueItems>::run(values, out, descending, scratch.get(), nullptr, 1, false);
   }
-  return radix::LsdSort<8, radix::ValueItems>::run(values, out, descending, scratch.get(), nullptr, parallel_chunks(n),
-                                                   true);
+  return parallel_sort_f32(values, out, descending);
 }
 
 bool argsort_f32(std::span<const float> values, std::span<float> out, bool descending) {
