@@ -11,27 +11,31 @@
 
 namespace tarnix::rng {
 
+// The samplers are forced inline so that a generator's state stays in
+// registers across a chunk's loop instead of going through memory per sample.
+#define TARNIX_SAMPLER [[gnu::always_inline]] inline
+
 // 24 random bits scaled by 2^-24: exact, so 1 - 2^-24 is the largest value.
 template <typename Generator>
-inline float uniform_f32(Generator& g) {
+TARNIX_SAMPLER float uniform_f32(Generator& g) {
   return static_cast<float>(g.next32() >> 8) * 0x1p-24f;
 }
 
 // Uniform on [0, 1) with 53 bits.
 template <typename Generator>
-inline double uniform_f64(Generator& g) {
+TARNIX_SAMPLER double uniform_f64(Generator& g) {
   return static_cast<double>(g.next64() >> 11) * 0x1p-53;
 }
 
 // Strictly between 0 and 1: [1, 2) from 52 bits, shifted down by 1 - 2^-53.
 template <typename Generator>
-inline double open01(Generator& g) {
+TARNIX_SAMPLER double open01(Generator& g) {
   return std::bit_cast<double>(0x3FF0000000000000 | (g.next64() >> 12)) - (1.0 - 0x1p-53);
 }
 
 // A sample beyond the first layer's edge R, on the side of u's sign.
 template <typename Generator>
-double normal_tail(Generator& g, double u) {
+TARNIX_SAMPLER double normal_tail(Generator& g, double u) {
   constexpr double r = ziggurat::kTailStart;
   double t, y;
   do {
@@ -46,7 +50,7 @@ double normal_tail(Generator& g, double u) {
 // The Ziggurat: a random layer i and a point x in it; most points fall inside
 // the layer's rectangle and are accepted at once. Every comparison is strict.
 template <typename Generator>
-double standard_normal(Generator& g) {
+TARNIX_SAMPLER double standard_normal(Generator& g) {
   using ziggurat::kF;
   using ziggurat::kX;
   for (;;) {
@@ -54,16 +58,18 @@ double standard_normal(Generator& g) {
     const unsigned i = static_cast<unsigned>(bits & 0xFF);
     const double u = std::bit_cast<double>(0x4000000000000000 | (bits >> 12)) - 3.0;
     const double x = u * kX[i];
-    if (std::fabs(x) < kX[i + 1]) return x;
-    if (i == 0) return normal_tail(g, u);
+    if (std::fabs(x) < kX[i + 1]) [[likely]] return x;
+    if (i == 0) [[unlikely]] return normal_tail(g, u);
     const double h = uniform_f64(g);
     if (std::exp((x * x) * -0.5) > (kF[i] - kF[i + 1]) * h + kF[i + 1]) return x;
   }
 }
 
 template <typename Generator>
-inline float normal_f32(Generator& g) {
+TARNIX_SAMPLER float normal_f32(Generator& g) {
   return static_cast<float>(standard_normal(g));
 }
 
 }  // namespace tarnix::rng
+
+#undef TARNIX_SAMPLER
