@@ -3,6 +3,8 @@
 #include <deque>
 #include <mutex>
 
+#include "core/text/name_list.h"
+
 namespace tarnix::binding {
 namespace {
 
@@ -18,21 +20,6 @@ std::string display_name(std::string_view class_name, const Signature& sig) {
 }
 
 void fail(const std::string& message) { raise_type_error(message); }
-
-// 'a' / 'a' and 'b' / 'a', 'b', and 'c'
-std::string join_names(const std::vector<std::string_view>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) {
-      if (names.size() > 2) text += ',';
-      text += i + 1 == names.size() ? " and " : " ";
-    }
-    text += '\'';
-    text.append(names[i]);
-    text += '\'';
-  }
-  return text;
-}
 
 // Matches one keyword against the parameters; false with TypeError set.
 bool place_keyword(const Signature& sig, std::string_view class_name, std::string_view keyword, PyObject* value,
@@ -103,7 +90,7 @@ bool match_arguments(const Signature& sig, std::string_view class_name, PyObject
   }
   if (!missing.empty()) {
     fail(display_name(class_name, sig) + " missing " + std::to_string(missing.size()) + " required positional " +
-         (missing.size() == 1 ? "argument" : "arguments") + ": " + join_names(missing));
+         (missing.size() == 1 ? "argument" : "arguments") + ": " + quoted_name_list(missing));
     return false;
   }
   return true;
