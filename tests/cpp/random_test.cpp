@@ -119,6 +119,17 @@ TEST(Pcg64, OutputsMatchAnIndependentImplementation) {
   EXPECT_EQ(a.increment() & 1, 1u);
 }
 
+TEST(Pcg64, GenerateGivesTheSameOutputsAsNext64) {
+  for (std::uint64_t count : {0u, 1u, 2u, 7u, 64u}) {
+    auto bulk = rng::Pcg64::from_seed(count), single = rng::Pcg64::from_seed(count);
+    std::vector<std::uint64_t> got;
+    bulk.generate(count, [&](std::uint64_t v) { got.push_back(v); });
+    for (std::uint64_t v : got) EXPECT_EQ(v, single.next64()) << count;
+    EXPECT_EQ(got.size(), count);
+    EXPECT_EQ(bulk.next64(), single.next64()) << "state after " << count;
+  }
+}
+
 // ---- samplers ---------------------------------------------------------------
 
 // Replays fixed outputs and counts how many were taken.

@@ -2,15 +2,13 @@
 import ctypes
 import json
 import math
-import os
 import struct
-import subprocess
-import sys
 
 import numpy as np
 import pytest
 
 import _tarnix_ext as tx
+from conftest import run_child
 
 PCG64 = tx.RngAlgorithm.PCG64
 XOSHIRO = tx.RngAlgorithm.Xoshiro256PP
@@ -150,3 +148,244 @@ REF_SAMPLERS = {"uniform": ref_uniform, "normal": ref_normal}
 def ref_chunk(sampler, algo_name, seed, count, paths=None):
     g = REF_GENERATORS[algo_name](seed)
     return np.array([REF_SAMPLERS[sampler](g, paths) for _ in range(count)], dtype=np.float32)
+
+
+def values(array):
+    """The array's Float32 values, copied out of its buffer."""
+    n = array.element_count
+    if n == 0:
+        return np.zeros(0, dtype=np.float32)
+    return np.ctypeslib.as_array((ctypes.c_float * n).from_address(array.data_ptr)).copy()
+
+
+FUNCTIONS = {"uniform": tx.random_uniform_f32, "normal": tx.random_normal_f32}
+ALGOS = {"PCG64": PCG64, "Xoshiro256PP": XOSHIRO}
+
+
+def child_arrays(threads, requests, prelude=""):
+    """Runs the requests (function key, shape, seed, algo name) in a child whose
+    pool has `threads` threads; returns each result's values."""
+    code = f"""
+import json, ctypes
+import _tarnix_ext as tx
+{prelude}
+out = []
+for fn, shape, seed, algo in {requests!r}:
+    f = {{"uniform": tx.random_uniform_f32, "normal": tx.random_normal_f32}}[fn]
+    a = f(shape, seed, getattr(tx.RngAlgorithm, algo))
+    n = a.element_count
+    out.append(ctypes.string_at(a.data_ptr, 4 * n).hex() if n else "")
+print(json.dumps(out))
+"""
+    env = {"RAYON_NUM_THREADS": str(threads)} if threads is not None else {}
+    lines = run_child(code, env=env).strip().splitlines()
+    return [np.frombuffer(bytes.fromhex(h), dtype=np.float32) for h in json.loads(lines[-1])]
+
+
+def assert_same_bits(got, expected):
+    got, expected = np.asarray(got, np.float32), np.asarray(expected, np.float32)
+    assert got.shape == expected.shape
+    differ = np.nonzero(got.view(np.uint32) != expected.view(np.uint32))[0]
+    assert differ.size == 0, f"first differences at {differ[:5]}: {got[differ[:5]]} vs {expected[differ[:5]]}"
+
+
+# ---- the reference itself ----
+
+def test_reference_pcg64_step_matches_numpy():
+    # NumPy's PCG64 bit generator runs the same 128-bit step and XSL-RR output.
+    ref = RefPcg64(12345)
+    bg = np.random.PCG64()
+    bg.state = {"bit_generator": "PCG64", "state": {"state": ref.state, "inc": ref.inc},
+                "has_uint32": 0, "uinteger": 0}
+    assert [int(v) for v in bg.random_raw(8)] == [ref.next64() for _ in range(8)]
+
+
+def test_reference_tables_match_the_established_rows():
+    rows = {0: (3.91075795953709, 0.000477467764586655), 1: (3.654152885361009, 0.001260285930498598),
+            2: (3.4492782985609645, 0.002609072746106363), 127: (1.5421281532263476, 0.3045013919778963),
+            128: (1.5353425714388431, 0.30769741250555377), 255: (0.2152418959132738, 0.9771017012827313),
+            256: (0.0, 1.0)}
+    for i, (x, f) in rows.items():
+        assert (ZIG_X[i], ZIG_F[i]) == (x, f), i
+
+
+# ---- golden vectors: one chunk (T = 1) against the reference ----
+
+GOLDEN_LENGTH = {"uniform": 64, "normal": 3000}  # long enough for wedge and tail samples
+GOLDEN_CASES = [(fn, algo, seed) for fn in ("uniform", "normal") for algo in ALGOS for seed in SEEDS]
+
+
+@pytest.fixture(scope="module")
+def golden_arrays():
+    requests = [(fn, [GOLDEN_LENGTH[fn]], seed, algo) for fn, algo, seed in GOLDEN_CASES]
+    return dict(zip(GOLDEN_CASES, child_arrays(1, requests)))
+
+
+def test_golden_vectors_match_the_reference(golden_arrays):
+    from collections import Counter
+    paths = Counter()
+    for fn, algo, seed in GOLDEN_CASES:
+        expected = ref_chunk(fn, algo, seed, GOLDEN_LENGTH[fn], paths)
+        assert_same_bits(golden_arrays[(fn, algo, seed)], expected)
+    # The normal vectors went through every branch of the sampler.
+    assert paths["tail"] > 0 and paths["wedge accepted"] > 0 and paths["wedge rejected"] > 0
+
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+@pytest.mark.parametrize("algo", ALGOS)
+def test_zero_dim_array_is_the_first_sample_of_the_seed(fn, algo):
+    for seed in SEEDS:
+        a = FUNCTIONS[fn]([], seed, ALGOS[algo])
+        assert a.shape == [] and a.dtype == tx.DType.Float32
+        assert_same_bits(values(a), ref_chunk(fn, algo, seed, 1))
+
+
+# ---- chunks and the pool's thread count ----
+
+def test_chunks_under_four_threads_are_short_arrays_of_their_seeds():
+    # Under T = 4, [8] is cut into chunks of 2 and [2, 5] (10 elements) into
+    # chunks of 3, 3, 3 and 1; chunk c is what T = 1 gives for seed + c.
+    seed = MASK64  # chunk 1 is seeded with 0, chunk 2 with 1
+    chunks = {(8,): [2, 2, 2, 2], (2, 5): [3, 3, 3, 1]}
+    cases = [(fn, algo, shape) for fn in FUNCTIONS for algo in ALGOS for shape in chunks]
+    four = child_arrays(4, [(fn, list(shape), seed, algo) for fn, algo, shape in cases])
+    singles = [(fn, [length], (seed + c) & MASK64, algo)
+               for fn, algo, shape in cases for c, length in enumerate(chunks[shape])]
+    pieces = iter(child_arrays(1, singles))
+    for (fn, algo, shape), got in zip(cases, four):
+        expected = np.concatenate([next(pieces) for _ in chunks[shape]])
+        assert_same_bits(got, expected)
+
+
+def test_thread_count_changes_values_above_it_but_not_below():
+    requests = [(fn, [n], 7, algo) for fn in FUNCTIONS for algo in ALGOS for n in (3, 8)]
+    by_threads = {t: child_arrays(t, requests) for t in (1, 4, 8)}
+    for i, (fn, (n,), seed, algo) in enumerate(requests):
+        # T = 1: one chunk of n. T >= n: chunks of one, element c the first sample of seed + c.
+        assert_same_bits(by_threads[1][i], ref_chunk(fn, algo, seed, n))
+        singletons = np.concatenate([ref_chunk(fn, algo, seed + c, 1) for c in range(n)])
+        assert_same_bits(by_threads[8][i], singletons)
+        if n <= 4:
+            assert_same_bits(by_threads[4][i], singletons)
+        else:
+            assert not np.array_equal(by_threads[4][i], by_threads[1][i])
+            assert not np.array_equal(by_threads[4][i], by_threads[8][i])
+
+
+def test_empty_or_refused_request_leaves_the_pool_uncreated():
+    # The pool takes its thread count from the environment when it is created;
+    # only the first request with at least one element may create it.
+    prelude = """
+import os
+os.environ["RAYON_NUM_THREADS"] = "1"
+tx.random_normal_f32([0, 3], 1)
+tx.random_uniform_f32([5, 0], 1)
+try:
+    tx.random_uniform_f32([2**40, 2**40], 1)
+except ValueError:
+    pass
+os.environ["RAYON_NUM_THREADS"] = "4"
+first = tx.random_uniform_f32([8], 3)
+os.environ["RAYON_NUM_THREADS"] = "1"
+"""
+    got = child_arrays(None, [("uniform", [8], 3, "PCG64")], prelude=prelude)[0]
+    four = np.concatenate([ref_chunk("uniform", "PCG64", 3 + c, 2) for c in range(4)])
+    assert_same_bits(got, four)
+
+
+# ---- results in this process ----
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+@pytest.mark.parametrize("algo", ALGOS)
+def test_same_arguments_give_the_same_bits(fn, algo):
+    f = FUNCTIONS[fn]
+    a, b = f([3, 333], 99, ALGOS[algo]), f([3, 333], 99, ALGOS[algo])
+    assert a.shape == [3, 333] and a.dtype == tx.DType.Float32 and a.data_ptr != b.data_ptr
+    assert_same_bits(values(a), values(b))
+    assert not np.array_equal(values(a), values(f([3, 333], 100, ALGOS[algo])))
+
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+def test_algo_defaults_to_pcg64_and_takes_keywords(fn):
+    f = FUNCTIONS[fn]
+    default = values(f([50], 5))
+    assert_same_bits(values(f(shape=[50], seed=5, algo=PCG64)), default)
+    assert_same_bits(values(f(algo=PCG64, seed=5, shape=(50,))), default)
+    assert not np.array_equal(values(f([50], 5, XOSHIRO)), default)
+
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+@pytest.mark.parametrize("shape", [[0], [0, 3], [3, 0, 2]])
+def test_empty_shapes_give_empty_arrays(fn, shape):
+    a = FUNCTIONS[fn](shape, 1)
+    assert (a.shape, a.element_count, a.nbytes, a.data_ptr) == (shape, 0, 0, 0)
+    assert a.dtype == tx.DType.Float32
+
+
+N_STATS = 1_000_000
+
+
+@pytest.mark.parametrize("algo", ALGOS)
+def test_uniform_statistics_and_range(algo):
+    v = values(tx.random_uniform_f32([N_STATS], 2024, ALGOS[algo])).astype(np.float64)
+    assert v.min() >= 0.0 and v.max() < 1.0
+    # Every value is a multiple of 2^-24, so none can round up to 1.0.
+    assert np.all(v * 2.0**24 == np.floor(v * 2.0**24))
+    assert abs(v.mean() - 0.5) < 5 * math.sqrt(1 / 12 / N_STATS)
+    assert abs(v.var() - 1 / 12) < 5 * math.sqrt(1 / 180 / N_STATS)
+    counts = np.histogram(v, bins=16, range=(0.0, 1.0))[0]
+    expected = N_STATS / 16
+    assert np.all(np.abs(counts - expected) < 5 * math.sqrt(expected))
+
+
+@pytest.mark.parametrize("algo", ALGOS)
+def test_normal_statistics_and_tails(algo):
+    v = values(tx.random_normal_f32([N_STATS], 2024, ALGOS[algo])).astype(np.float64)
+    assert abs(v.mean()) < 5 / math.sqrt(N_STATS)
+    assert abs(v.var() - 1.0) < 5 * math.sqrt(2 / N_STATS)
+    # Fractions beyond |t| against the normal law, the tail start R among them.
+    for t in (0.5, 1.0, 2.0, 3.0, ZIG_R, 4.0):
+        p = math.erfc(t / math.sqrt(2))
+        count = np.count_nonzero(np.abs(v) > t)
+        assert abs(count - p * N_STATS) < 5 * math.sqrt(p * (1 - p) * N_STATS) + 1, t
+    # Both tails are reached, symmetrically.
+    assert np.count_nonzero(v > ZIG_R) > 0 and np.count_nonzero(v < -ZIG_R) > 0
+    assert abs(np.count_nonzero(v > 0) - N_STATS / 2) < 5 * math.sqrt(N_STATS / 4)
+
+
+# ---- argument refusals ----
+
+BIG = 2**40
+REFUSALS = [
+    (dict(shape=[2], seed=1, algo=None), TypeError, "argument 'algo': 'None' is not an instance of 'RngAlgorithm'"),
+    (dict(shape=[2], seed=1, algo=1), TypeError, "argument 'algo': 'int' object is not an instance of 'RngAlgorithm'"),
+    (dict(shape=[2], seed=1, algo=tx.DType.Float32), TypeError,
+     "argument 'algo': 'DType' object is not an instance of 'RngAlgorithm'"),
+    (dict(shape=[2], seed=-1), OverflowError, None),
+    (dict(shape=[2], seed=2**64), OverflowError, None),
+    (dict(shape=[2], seed=1.5), TypeError, "argument 'seed': "),
+    (dict(shape="ab", seed=1), TypeError, "argument 'shape': Can't extract `str` to `Vec`"),
+    (dict(shape=[-1], seed=1), OverflowError, None),
+    (dict(shape=[BIG, BIG], seed=1), ValueError, f"Shape [{BIG}, {BIG}] is too large"),
+    (dict(shape=[2**62], seed=1), ValueError, f"Shape [{2**62}] is too large"),
+    (dict(shape=[2]), TypeError, "{}() missing 1 required positional argument: 'seed'"),
+]
+
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+@pytest.mark.parametrize("kwargs, error, message", REFUSALS)
+def test_refused_arguments(fn, kwargs, error, message):
+    f = FUNCTIONS[fn]
+    with pytest.raises(error) as caught:
+        f(**kwargs)
+    if message is not None:
+        text = str(caught.value)
+        message = message.format(f.__name__)
+        assert text == message or (message.endswith(": ") and text.startswith(message)), text
+
+
+@pytest.mark.parametrize("fn", FUNCTIONS)
+def test_signature_and_no_docstring(fn):
+    f = FUNCTIONS[fn]
+    assert f.__text_signature__ == "(shape, seed, algo=...)"
+    assert f.__doc__ is None

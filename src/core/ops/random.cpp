@@ -18,12 +18,10 @@ enum class Distribution { Uniform, Normal };
 template <typename Generator, Distribution D>
 void fill_chunk(float* out, std::uint64_t length, std::uint64_t seed) {
   Generator g = Generator::from_seed(seed);
-  for (std::uint64_t i = 0; i < length; ++i) {
-    if constexpr (D == Distribution::Uniform) {
-      out[i] = rng::uniform_f32(g);
-    } else {
-      out[i] = rng::normal_f32(g);
-    }
+  if constexpr (D == Distribution::Uniform) {
+    rng::fill_uniform_f32(g, out, length);
+  } else {
+    for (std::uint64_t i = 0; i < length; ++i) out[i] = rng::normal_f32(g);
   }
 }
 

@@ -45,11 +45,28 @@ class Pcg64 {
 
   std::uint64_t next64() {
     step();
-    const auto high = static_cast<std::uint64_t>(state_ >> 64);
-    const auto low = static_cast<std::uint64_t>(state_);
-    return std::rotr(high ^ low, static_cast<int>(state_ >> 122));
+    return output(state_);
   }
   std::uint32_t next32() { return static_cast<std::uint32_t>(next64()); }
+
+  // Hands the next `count` outputs to sink in order, exactly as `count` calls
+  // of next64 would give them. Each pair comes from the state before it: the
+  // second through the doubled step S -> M^2 S + (M + 1) I, so the chain of
+  // dependent multiplies is half as long.
+  template <typename Sink>
+  [[gnu::always_inline]] inline void generate(std::uint64_t count, Sink&& sink) {
+    constexpr u128 kMultiplier2 = kMultiplier * kMultiplier;
+    const u128 increment2 = (kMultiplier + 1) * increment_;
+    u128 s = state_;
+    for (; count >= 2; count -= 2) {
+      const u128 first = s * kMultiplier + increment_;
+      s = s * kMultiplier2 + increment2;
+      sink(output(first));
+      sink(output(s));
+    }
+    state_ = s;
+    if (count) sink(next64());
+  }
 
   u128 state() const { return state_; }
   u128 increment() const { return increment_; }
@@ -59,6 +76,12 @@ class Pcg64 {
     return u128{w0} | (u128{w1} << 32) | (u128{w2} << 64) | (u128{w3} << 96);
   }
   void step() { state_ = state_ * kMultiplier + increment_; }
+  // XSL-RR: the halves xor-ed, rotated by the state's top 6 bits.
+  static std::uint64_t output(u128 s) {
+    const auto high = static_cast<std::uint64_t>(s >> 64);
+    const auto low = static_cast<std::uint64_t>(s);
+    return std::rotr(high ^ low, static_cast<int>(s >> 122));
+  }
 
   u128 state_ = 0;
   u128 increment_ = 1;

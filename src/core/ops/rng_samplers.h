@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/ops/rng_generators.h"
 #include "core/ops/ziggurat_tables.h"
 
 namespace tarnix::rng {
@@ -15,10 +16,26 @@ namespace tarnix::rng {
 // registers across a chunk's loop instead of going through memory per sample.
 #define TARNIX_SAMPLER [[gnu::always_inline]] inline
 
-// 24 random bits scaled by 2^-24: exact, so 1 - 2^-24 is the largest value.
+// The top 24 of 32 random bits scaled by 2^-24: exact, so 1 - 2^-24 is the
+// largest value.
+TARNIX_SAMPLER float uniform_f32_from_bits(std::uint32_t bits) {
+  return static_cast<float>(bits >> 8) * 0x1p-24f;
+}
+
 template <typename Generator>
 TARNIX_SAMPLER float uniform_f32(Generator& g) {
-  return static_cast<float>(g.next32() >> 8) * 0x1p-24f;
+  return uniform_f32_from_bits(g.next32());
+}
+
+// n uniform samples in order: the same values as n calls of uniform_f32.
+template <typename Generator>
+void fill_uniform_f32(Generator& g, float* out, std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) out[i] = uniform_f32(g);
+}
+
+// PCG64's 32-bit output is the low half of its 64-bit one.
+inline void fill_uniform_f32(Pcg64& g, float* out, std::uint64_t n) {
+  g.generate(n, [&out](std::uint64_t v) { *out++ = uniform_f32_from_bits(static_cast<std::uint32_t>(v)); });
 }
 
 // Uniform on [0, 1) with 53 bits.
