@@ -55,7 +55,7 @@ def main():
     print("namespace tarnix::ziggurat {")
     print()
     print(f"inline constexpr int kLayers = {LAYERS};")
-    print(f"// The start of the tail: X[1].")
+    print("// The start of the tail: X[1].")
     print(f"inline constexpr double kTailStart = {R.hex()};")
     print()
     print(emit("kX", x, "Layer edges, decreasing from X[0] = V / f(R) to X[256] = 0."))

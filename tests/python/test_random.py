@@ -3,6 +3,7 @@ import ctypes
 import json
 import math
 import struct
+from collections import Counter
 
 import numpy as np
 import pytest
@@ -221,13 +222,17 @@ def golden_arrays():
     return dict(zip(GOLDEN_CASES, child_arrays(1, requests)))
 
 
-def test_golden_vectors_match_the_reference(golden_arrays):
-    from collections import Counter
+@pytest.mark.parametrize("case", GOLDEN_CASES, ids=lambda case: "-".join(map(str, case)))
+def test_golden_vector_matches_the_reference(golden_arrays, case):
+    fn, algo, seed = case
+    assert_same_bits(golden_arrays[case], ref_chunk(fn, algo, seed, GOLDEN_LENGTH[fn]))
+
+
+def test_normal_golden_vectors_cover_every_branch():
     paths = Counter()
     for fn, algo, seed in GOLDEN_CASES:
-        expected = ref_chunk(fn, algo, seed, GOLDEN_LENGTH[fn], paths)
-        assert_same_bits(golden_arrays[(fn, algo, seed)], expected)
-    # The normal vectors went through every branch of the sampler.
+        if fn == "normal":
+            ref_chunk(fn, algo, seed, GOLDEN_LENGTH[fn], paths)
     assert paths["tail"] > 0 and paths["wedge accepted"] > 0 and paths["wedge rejected"] > 0
 
 
