@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 
-#include <sys/mman.h>
 
 #include "core/ops/rng_generators.h"
 #include "core/ops/rng_samplers.h"
@@ -36,22 +35,6 @@ ChunkFiller chunk_filler(RngAlgorithm algo) {
   return nullptr;
 }
 
-// A large result is first touched by the fill itself: asking for transparent
-// huge pages lets each fault bring in 2 MiB instead of 4 KiB, which otherwise
-// costs more than drawing the values. Only advice: a refusal changes nothing.
-void advise_huge_pages(std::span<float> out) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  if (out.size_bytes() < 2 * kHugePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + out.size_bytes()) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)out;
-#endif
-}
-
 // Each chunk is written whole by one thread; which thread does not matter.
 void fill_chunks(std::span<float> out, std::uint64_t seed, ChunkPlan plan, ChunkFiller fill) {
   const std::uint64_t n = out.size();
@@ -71,7 +54,6 @@ Result<CoreArray> random_array(Shape shape, std::uint64_t seed, RngAlgorithm alg
   TARNIX_TRY(n, element_count_for(shape, sizeof(float)));
   TARNIX_TRY(array, core_array_zeros(std::move(shape), DType::Float32));
   if (n == 0) return array;  // nothing to draw: the pool is left alone
-  advise_huge_pages(array.f32());
   fill_chunks(array.f32(), seed, plan_chunks(n, pool::thread_count()), fill);
   return array;
 }
