@@ -3,6 +3,7 @@
 #include "bindings/binding.h"
 #include "bindings/enum_classes.h"
 #include "core/array/core_array_text.h"
+#include "core/ops/sort.h"
 
 namespace tarnix::binding {
 namespace {
@@ -38,6 +39,9 @@ PyGetSetDef* getters() {
 // The methods, in the class's documented order.
 PyMethodDef* methods() {
   static PyMethodDef rows[] = {
+      T::method<"sort($self, descending=False)", &tarnix::sort_method>(
+          "Sort elements in ascending order, returns new sorted array."),
+      T::method<"argsort($self, descending=False)", &tarnix::argsort_method>("Return indices that would sort the array."),
       {},
   };
   return rows;

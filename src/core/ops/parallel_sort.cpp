@@ -185,7 +185,6 @@ bool parallel_sort_f32(std::span<const float> values, std::span<float> out, bool
     return static_cast<std::size_t>(static_cast<unsigned __int128>(c) * n / chunks);
   };
 
-  radix::advise_huge_pages(out.data(), out.size_bytes());
   auto ids = radix::try_allocate<std::uint8_t>(n);
   auto numbers = radix::try_allocate<float>(n);
   auto offsets = radix::try_allocate<std::array<std::size_t, kBuckets>>(chunks);
