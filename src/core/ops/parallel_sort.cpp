@@ -10,6 +10,8 @@
 #include "core/ops/radix_sort.h"
 #include "core/scheduler/pool.h"
 
+#include <oneapi/tbb/task_arena.h>
+
 namespace tarnix {
 namespace {
 
@@ -27,17 +29,31 @@ constexpr std::size_t kBuckets = 256;
 constexpr std::uint8_t kNanBucket = kBuckets - 1;
 constexpr std::size_t kSampleSize = 4096;
 constexpr std::size_t kMinChunk = 16'384;
+constexpr std::size_t kMaxChunk = std::size_t{1} << 31;  // the tallies count in 32 bits
 
 struct BucketMap {
   std::uint32_t low = 0;
   int shift = 32 - kIndexBits;
   std::array<std::uint8_t, kIndexes> table{};
 
-  std::uint8_t bucket_of(std::uint32_t bits) const {
-    if (is_nan_bits(bits)) return kNanBucket;
-    const std::uint32_t key = float_key(bits);
-    const std::uint32_t index = (key > low ? key - low : 0) >> shift;
-    return table[std::min<std::uint32_t>(index, kIndexes - 1)];
+  // Writes the bucket of each value to `ids` and adds the values' counts per
+  // bucket to `counts`.
+  void classify(const float* values, std::size_t length, std::uint8_t* ids, std::size_t* counts) const {
+    // Locals the byte stores cannot alias; four tallies so that runs of one
+    // bucket do not wait on one counter.
+    const std::uint32_t from = low;
+    const int by = shift;
+    const std::uint8_t* const lookup = table.data();
+    std::uint32_t tally[4][kBuckets] = {};
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[i]);
+      const std::uint32_t key = float_key(bits);
+      const std::uint32_t index = std::min<std::uint32_t>((key > from ? key - from : 0) >> by, kIndexes - 1);
+      const std::uint8_t id = is_nan_bits(bits) ? kNanBucket : lookup[index];
+      ids[i] = id;
+      ++tally[i % 4][id];
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b) counts[b] += tally[0][b] + tally[1][b] + tally[2][b] + tally[3][b];
   }
 };
 
@@ -80,14 +96,14 @@ BucketMap map_buckets(std::span<const float> values) {
   return map;
 }
 
-// Writes each value of `from` to its slot by the digit at `shift`: into `to`,
-// or, on the last pass, into `out` reversed when descending.
-template <typename Counter, bool kLast, bool kDescending>
+// Writes each value of `from` to its slot by the digit at `shift`, the slots
+// counted from the end of `to` when reversed.
+template <typename Counter, bool kReversed>
 void scatter(const float* from, float* to, std::size_t length, int shift, std::uint32_t mask, Counter* offsets) {
   for (std::size_t i = 0; i < length; ++i) {
     const float v = from[i];
     const Counter slot = offsets[(float_key(std::bit_cast<std::uint32_t>(v)) >> shift) & mask]++;
-    if constexpr (kLast && kDescending) {
+    if constexpr (kReversed) {
       to[length - 1 - slot] = v;
     } else {
       to[slot] = v;
@@ -95,17 +111,17 @@ void scatter(const float* from, float* to, std::size_t length, int shift, std::u
   }
 }
 
-// Stable radix sort of one bucket of numbers in kPasses digits of `bits`
-// bits. `items` holds them and may be overwritten; `out` receives the sorted
-// values (reversed when descending) and is the second buffer meanwhile.
+// Stable radix sort, in kPasses digits of `bits` bits, of the numbers in
+// `region`, which end up there in order (reversed when descending). `spare`
+// holds as many values and is overwritten.
 template <int kPasses, typename Counter>
-void radix_sort_bucket(float* items, float* out, std::size_t length, int bits, bool descending) {
+void radix_sort_region(float* region, float* spare, std::size_t length, int bits, bool descending) {
   const std::uint32_t mask = (1u << bits) - 1;
   const std::size_t digit_values = std::size_t{1} << bits;
   Counter counts[kPasses][std::size_t{1} << 11];
   for (int p = 0; p < kPasses; ++p) std::fill_n(counts[p], digit_values, Counter{0});
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint32_t key = float_key(std::bit_cast<std::uint32_t>(items[i]));
+    const std::uint32_t key = float_key(std::bit_cast<std::uint32_t>(region[i]));
     for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * bits)) & mask];
   }
   for (int p = 0; p < kPasses; ++p) {
@@ -117,54 +133,50 @@ void radix_sort_bucket(float* items, float* out, std::size_t length, int bits, b
     }
   }
 
-  // The last pass must read `items`, since it writes `out`: with an odd
-  // number of passes before it, one plain copy goes first.
-  float* from = items;
-  float* spare = out;
-  if constexpr (kPasses % 2 == 0) {
-    std::copy_n(items, length, out);
-    std::swap(from, spare);
+  // Each pass moves the values to the other buffer and the last one must
+  // land in `region`: an odd number of passes starts from a copy in `spare`.
+  float* from = region;
+  float* to = spare;
+  if constexpr (kPasses % 2 == 1) {
+    std::copy_n(region, length, spare);
+    std::swap(from, to);
   }
   for (int p = 0; p + 1 < kPasses; ++p) {
-    scatter<Counter, false, false>(from, spare, length, p * bits, mask, counts[p]);
-    std::swap(from, spare);
+    scatter<Counter, false>(from, to, length, p * bits, mask, counts[p]);
+    std::swap(from, to);
   }
   const int shift = (kPasses - 1) * bits;
   if (descending) {
-    scatter<Counter, true, true>(from, out, length, shift, mask, counts[kPasses - 1]);
+    scatter<Counter, true>(from, to, length, shift, mask, counts[kPasses - 1]);
   } else {
-    scatter<Counter, true, false>(from, out, length, shift, mask, counts[kPasses - 1]);
+    scatter<Counter, false>(from, to, length, shift, mask, counts[kPasses - 1]);
   }
 }
 
-// Sorts on only the low key bits that differ within the bucket, in one to
+// Sorts on only the low key bits that differ within the region, in one to
 // three digits of at most 11 bits.
 template <typename Counter>
-void sort_bucket(float* items, float* out, std::size_t length, bool descending) {
+void sort_region(float* region, float* spare, std::size_t length, bool descending) {
   std::uint32_t all = ~0u, any = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint32_t key = float_key(std::bit_cast<std::uint32_t>(items[i]));
+    const std::uint32_t key = float_key(std::bit_cast<std::uint32_t>(region[i]));
     all &= key;
     any |= key;
   }
   const int width = std::bit_width(all ^ any);
   switch ((width + 10) / 11) {
     case 0:  // every key equal: input order is the order
-      if (descending) {
-        std::reverse_copy(items, items + length, out);
-      } else {
-        std::copy_n(items, length, out);
-      }
+      if (descending) std::reverse(region, region + length);
       return;
-    case 1: return radix_sort_bucket<1, Counter>(items, out, length, width, descending);
-    case 2: return radix_sort_bucket<2, Counter>(items, out, length, (width + 1) / 2, descending);
-    default: return radix_sort_bucket<3, Counter>(items, out, length, (width + 2) / 3, descending);
+    case 1: return radix_sort_region<1, Counter>(region, spare, length, width, descending);
+    case 2: return radix_sort_region<2, Counter>(region, spare, length, (width + 1) / 2, descending);
+    default: return radix_sort_region<3, Counter>(region, spare, length, (width + 2) / 3, descending);
   }
 }
 
-void sort_bucket(float* items, float* out, std::size_t length, bool descending) {
-  if (length < (std::size_t{1} << 32)) return sort_bucket<std::uint32_t>(items, out, length, descending);
-  sort_bucket<std::size_t>(items, out, length, descending);
+void sort_region(float* region, float* spare, std::size_t length, bool descending) {
+  if (length < (std::size_t{1} << 32)) return sort_region<std::uint32_t>(region, spare, length, descending);
+  sort_region<std::size_t>(region, spare, length, descending);
 }
 
 template <typename F>
@@ -174,76 +186,100 @@ void on_pool(std::size_t pieces, F&& body) {
   });
 }
 
+// The spare buffers of the bucket sorts: one per pool thread, as long as the
+// longest bucket, when that costs less than half the input; else one as long
+// as the input, each bucket using the stretch at its own place.
+class SpareSpace {
+ public:
+  bool allocate(std::size_t n, std::size_t longest) {
+    pool::execute([&] { slots_ = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); });
+    // One more slot for a caller that runs the pieces itself outside the pool.
+    if (longest <= n / 2 / (slots_ + 1)) {
+      stride_ = longest;
+      block_ = radix::try_allocate<float>((slots_ + 1) * longest);
+    } else {
+      per_thread_ = false;
+      block_ = radix::try_allocate<float>(n);
+    }
+    return block_ != nullptr;
+  }
+
+  float* for_bucket(std::size_t place) const {
+    if (!per_thread_) return block_.get() + place;
+    const int index = tbb::this_task_arena::current_thread_index();
+    const std::size_t slot = index >= 0 && static_cast<std::size_t>(index) < slots_ ? index : slots_;
+    return block_.get() + slot * stride_;
+  }
+
+ private:
+  radix::Scratch<float> block_;
+  std::size_t slots_ = 1;
+  std::size_t stride_ = 0;
+  bool per_thread_ = true;
+};
+
 }  // namespace
 
 bool parallel_sort_f32(std::span<const float> values, std::span<float> out, bool descending) {
   const std::size_t n = values.size();
   if (n == 0) return true;
   const BucketMap map = map_buckets(values);
-  const std::size_t chunks = std::clamp<std::size_t>(n / kMinChunk, 1, 4 * pool::thread_count());
+  const std::size_t chunks =
+      std::max(std::clamp<std::size_t>(n / kMinChunk, 1, 4 * pool::thread_count()), n / kMaxChunk + 1);
   auto chunk_begin = [&](std::size_t c) {
     return static_cast<std::size_t>(static_cast<unsigned __int128>(c) * n / chunks);
   };
-
-  auto ids = radix::try_allocate<std::uint8_t>(n);
-  auto numbers = radix::try_allocate<float>(n);
   auto offsets = radix::try_allocate<std::array<std::size_t, kBuckets>>(chunks);
-  if (!ids || !numbers || !offsets) return false;
+  auto ids = radix::try_allocate<std::uint8_t>(n);
+  if (!offsets || !ids) return false;
 
-  // Each chunk classifies its values and counts its share of every bucket.
+  // Each chunk notes the bucket of each of its values and counts its share of
+  // every bucket.
   on_pool(chunks, [&](std::size_t c) {
-    auto& counts = offsets[c];
-    counts.fill(0);
-    for (std::size_t i = chunk_begin(c), end = chunk_begin(c + 1); i < end; ++i) {
-      const std::uint8_t id = map.bucket_of(std::bit_cast<std::uint32_t>(values[i]));
-      ids[i] = id;
-      ++counts[id];
-    }
+    offsets[c].fill(0);
+    const std::size_t begin = chunk_begin(c);
+    map.classify(values.data() + begin, chunk_begin(c + 1) - begin, ids.get() + begin, offsets[c].data());
   });
 
-  // Buckets in order, and within each bucket the chunks in order.
-  std::array<std::size_t, kBuckets + 1> bucket_start{};
-  std::size_t running = 0;
+  // Every bucket gets the stretch of the output its values finally fill
+  // (from the other end when descending), and within it each chunk its part,
+  // the chunks in order.
+  std::array<std::size_t, kBuckets> place{};
+  std::array<std::size_t, kBuckets> length{};
+  std::size_t below = 0;
   for (std::size_t b = 0; b < kBuckets; ++b) {
-    bucket_start[b] = running;
+    for (std::size_t c = 0; c < chunks; ++c) length[b] += offsets[c][b];
+    place[b] = descending ? n - below - length[b] : below;
+    below += length[b];
+    std::size_t next = place[b];
     for (std::size_t c = 0; c < chunks; ++c) {
       const std::size_t here = offsets[c][b];
-      offsets[c][b] = running;
-      running += here;
+      offsets[c][b] = next;
+      next += here;
     }
   }
-  bucket_start[kBuckets] = n;
 
-  // NaNs go straight to their final places; the numbers to their buckets.
+  // Every value goes to its bucket's stretch, in input order.
   on_pool(chunks, [&](std::size_t c) {
-    auto& slots = offsets[c];
-    for (std::size_t i = chunk_begin(c), end = chunk_begin(c + 1); i < end; ++i) {
-      const std::uint8_t id = ids[i];
-      const std::size_t slot = slots[id]++;
-      if (id == kNanBucket) [[unlikely]] {
-        out[descending ? n - 1 - slot : slot] = values[i];
-      } else {
-        numbers[slot] = values[i];
-      }
-    }
+    std::size_t slots[kBuckets];
+    std::copy_n(offsets[c].data(), kBuckets, slots);
+    const float* const from = values.data();
+    const std::uint8_t* const id = ids.get();
+    float* const to = out.data();
+    for (std::size_t i = chunk_begin(c), end = chunk_begin(c + 1); i < end; ++i) to[slots[id[i]]++] = from[i];
   });
 
-  // The buckets are sorted independently.
-  on_pool(kNanBucket, [&](std::size_t b) {
-    const std::size_t begin = bucket_start[b];
-    const std::size_t length = bucket_start[b + 1] - begin;
-    if (length == 0) return;
-    float* items = numbers.get() + begin;
-    float* target = out.data() + (descending ? n - begin - length : begin);
-    if (length == 1) {
-      if (descending) {
-        std::reverse_copy(items, items + length, target);
-      } else {
-        std::copy_n(items, length, target);
-      }
-      return;
+  // Each bucket is sorted in its stretch; the NaNs only need reversing.
+  const std::size_t longest = *std::max_element(length.begin(), length.begin() + kNanBucket);
+  SpareSpace spare;
+  if (!spare.allocate(n, longest)) return false;
+  on_pool(kBuckets, [&](std::size_t b) {
+    float* region = out.data() + place[b];
+    if (b == kNanBucket) {
+      if (descending) std::reverse(region, region + length[b]);
+    } else if (length[b] > 1) {
+      sort_region(region, spare.for_bucket(place[b]), length[b], descending);
     }
-    sort_bucket(items, target, length, descending);
   });
   return true;
 }

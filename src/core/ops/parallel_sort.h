@@ -1,11 +1,12 @@
 // The parallel sort of large Float32 runs: a stable sample sort on the pool.
 //
-// A sample of the values picks splitters; one pass on the pool sends every
-// value to its bucket (a range between two splitters, or the values equal to a
-// splitter, or the NaNs), each chunk of the input writing its own share of each
-// bucket so that equal values keep their input order; then the buckets are
-// sorted independently, in cache, by a stable radix sort. The result is the
-// same sequence the serial stable sort gives.
+// A sample of the values cuts the key range into buckets of about equal size.
+// One pass on the pool counts each chunk's share of every bucket; a second
+// writes every value straight into the stretch of the output its bucket
+// finally fills, each chunk into its own part, so that equal values keep their
+// input order. Then each bucket is sorted in place, in cache, by a stable radix
+// sort on the key bits that differ within it. The result is the sequence the
+// serial stable sort gives.
 #pragma once
 
 #include <span>
