@@ -138,32 +138,6 @@ TEST(Sort, MatchesStableOrderAtEverySize) {
   }
 }
 
-// The radix engine on every digit width, index width and chunking, also with
-// many chunks on small inputs, where the chunk boundaries fall everywhere.
-template <int kBits, typename Items>
-void check_engine(std::size_t chunks, bool parallel) {
-  std::mt19937 rng(11);
-  for (const auto& data : kData) {
-    for (std::size_t n : {0u, 1u, 2u, 3u, 37u, 1000u, 5003u}) {
-      const auto v = data.make(n, rng);
-      for (bool descending : {false, true}) {
-        SCOPED_TRACE(data.name + " n=" + std::to_string(n) + " chunks=" + std::to_string(chunks) +
-                     (descending ? " descending" : ""));
-        std::vector<typename Items::Item> x(n + 1), y(n + 1);
-        std::vector<float> out(n, 123.0f);
-        ASSERT_TRUE((radix::LsdSort<kBits, Items>::run(v, out, descending, x.data(),
-                                                       std::is_same_v<Items, radix::ValueItems> ? nullptr : y.data(),
-                                                       chunks, parallel)));
-        if constexpr (std::is_same_v<Items, radix::ValueItems>) {
-          EXPECT_EQ(bits_of(out), expected_values(v, descending));
-        } else {
-          EXPECT_EQ(out, expected_positions(v, descending));
-        }
-      }
-    }
-  }
-}
-
 TEST(ParallelSort, MatchesStableOrder) {
   std::mt19937 rng(5);
   for (const auto& data : kData) {
@@ -179,18 +153,35 @@ TEST(ParallelSort, MatchesStableOrder) {
   }
 }
 
-TEST(RadixSort, ValuesSerialAndChunked) {
-  check_engine<11, radix::ValueItems>(1, false);
-  check_engine<8, radix::ValueItems>(1, false);
-  check_engine<8, radix::ValueItems>(7, false);
-  check_engine<8, radix::ValueItems>(7, true);
-  check_engine<11, radix::ValueItems>(64, true);
+// The serial radix engine on both digit widths and index widths.
+template <int kBits, typename Items>
+void check_engine() {
+  std::mt19937 rng(11);
+  for (const auto& data : kData) {
+    for (std::size_t n : {0u, 1u, 2u, 3u, 37u, 1000u, 5003u}) {
+      const auto v = data.make(n, rng);
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(data.name + " n=" + std::to_string(n) + (descending ? " descending" : ""));
+        std::vector<typename Items::Item> x(n + 1), y(n + 1);
+        std::vector<float> out(n, 123.0f);
+        constexpr bool kValues = std::is_same_v<Items, radix::ValueItems>;
+        ASSERT_TRUE((radix::LsdSort<kBits, Items>::run(v, out, descending, x.data(), kValues ? nullptr : y.data())));
+        if constexpr (kValues) {
+          EXPECT_EQ(bits_of(out), expected_values(v, descending));
+        } else {
+          EXPECT_EQ(out, expected_positions(v, descending));
+        }
+      }
+    }
+  }
 }
 
-TEST(RadixSort, PositionsOfBothIndexWidths) {
-  check_engine<11, radix::PositionItems<std::uint32_t>>(1, false);
-  check_engine<11, radix::PositionItems<std::uint64_t>>(1, false);
-  check_engine<8, radix::PositionItems<std::uint64_t>>(5, true);
+TEST(RadixSort, ValuesAndPositions) {
+  check_engine<11, radix::ValueItems>();
+  check_engine<8, radix::ValueItems>();
+  check_engine<11, radix::PositionItems<std::uint32_t>>();
+  check_engine<11, radix::PositionItems<std::uint64_t>>();
+  check_engine<8, radix::PositionItems<std::uint64_t>>();
 }
 
 TEST(RadixSort, KeysFollowFloatOrder) {

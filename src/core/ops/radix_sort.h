@@ -13,9 +13,6 @@
 // the final floats; passes in between move items between two scratch buffers.
 // A pass whose digit is the same for every key changes nothing and is skipped.
 //
-// Serial runs use one chunk; parallel runs split every pass into chunks that the
-// pool works on, each chunk writing its own share of every bucket, which keeps
-// the sort stable.
 #pragma once
 
 #include <algorithm>
@@ -27,11 +24,8 @@
 #include <memory>
 #include <span>
 #include <type_traits>
-#include <vector>
 
 #include <sys/mman.h>
-
-#include "core/scheduler/pool.h"
 
 namespace tarnix::radix {
 
@@ -116,6 +110,7 @@ Scratch<T> try_allocate(std::size_t count) {
   return Scratch<T>(static_cast<T*>(block));
 }
 
+// The sort on the calling thread, in digits of kBits bits.
 template <int kBits, typename Items>
 class LsdSort {
  public:
@@ -126,137 +121,71 @@ class LsdSort {
 
   // `src` and `out` have the same length n. `x` must hold n items; `y` too,
   // except that for ValueItems it may be null, and then the part of `out` that
-  // the numbers finally occupy serves as the second buffer. With `parallel`,
-  // the passes run on the pool in `chunks` pieces. False when memory runs out.
-  static bool run(std::span<const float> src, std::span<float> out, bool descending, Item* x, Item* y,
-                  std::size_t chunks, bool parallel) {
-    LsdSort sort(src, out, descending, std::max<std::size_t>(chunks, 1), parallel);
+  // the numbers finally occupy serves as the second buffer. False when memory
+  // runs out.
+  static bool run(std::span<const float> src, std::span<float> out, bool descending, Item* x, Item* y) {
+    LsdSort sort(src, out, descending);
     return sort.sort(x, y);
   }
 
  private:
   using Counts = std::size_t[kBuckets];
 
-  LsdSort(std::span<const float> src, std::span<float> out, bool descending, std::size_t chunks, bool parallel)
-      : src_(src), out_(out), n_(src.size()), descending_(descending), chunks_(chunks), parallel_(parallel) {}
-
-  template <typename F>
-  void for_each_chunk(F&& body) const {
-    if (parallel_ && chunks_ > 1) {
-      pool::parallel_for(chunks_, 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end; ++c) body(c);
-      });
-    } else {
-      for (std::size_t c = 0; c < chunks_; ++c) body(c);
-    }
-  }
-
-  std::size_t chunk_begin(std::size_t c, std::size_t length) const {
-    // c * length / chunks without overflow: length < 2^63 and chunks is small.
-    return static_cast<std::size_t>(static_cast<unsigned __int128>(c) * length / chunks_);
-  }
-
-  // Where the j-th element of the ascending sequence lands in the output.
-  std::size_t place(std::size_t j) const { return descending_ ? n_ - 1 - j : j; }
+  LsdSort(std::span<const float> src, std::span<float> out, bool descending)
+      : src_(src), out_(out), n_(src.size()), descending_(descending) {}
 
   static std::uint32_t digit(std::uint32_t key, int d) { return (key >> (d * kBits)) & kMask; }
 
   bool sort(Item* x, Item* y) {
-    // Counts of every digit per chunk of the source, and the NaNs per chunk.
-    auto first_counts = try_allocate<Counts>(chunks_ * kDigits);
-    auto nans = try_allocate<std::size_t>(chunks_);
-    if (!first_counts || !nans) return false;
-    for_each_chunk([&](std::size_t c) { count_source_chunk(c, first_counts.get() + c * kDigits, nans[c]); });
-
-    std::size_t nan_total = 0;
-    for (std::size_t c = 0; c < chunks_; ++c) {
-      const std::size_t here = nans[c];
-      nans[c] = nan_total;  // from here on: the NaNs before chunk c
-      nan_total += here;
-    }
-    m_ = n_ - nan_total;
-
-    std::vector<int> passes = active_digits(first_counts.get());
-    if constexpr (std::is_same_v<Item, float>) {
-      if (!y) y = out_.data() + (descending_ ? nan_total : 0);
-    }
-
-    auto counts = try_allocate<Counts>(chunks_);
+    auto counts = try_allocate<Counts>(kDigits);
     if (!counts) return false;
+    const std::size_t nans = count(counts.get());
+    m_ = n_ - nans;
+    if constexpr (std::is_same_v<Item, float>) {
+      if (!y) y = out_.data() + (descending_ ? nans : 0);
+    }
+
+    // Digits that are the same for every key change nothing. At least one
+    // pass always runs: the first is also the one that places the NaNs.
+    int passes[kDigits];
+    int pass_count = 0;
+    for (int d = 0; d < kDigits; ++d) {
+      if (std::none_of(counts[d], counts[d] + kBuckets, [&](std::size_t t) { return t == m_; })) passes[pass_count++] = d;
+    }
+    if (pass_count == 0) passes[pass_count++] = 0;
+
     const Item* from = nullptr;
-    for (std::size_t i = 0; i < passes.size(); ++i) {
+    for (int i = 0; i < pass_count; ++i) {
       const int d = passes[i];
-      const bool last = i + 1 == passes.size();
+      std::size_t running = 0;
+      for (std::size_t b = 0; b < kBuckets; ++b) {
+        const std::size_t here = counts[d][b];
+        counts[d][b] = running;
+        running += here;
+      }
       // The last pass writes the output; before it the items alternate so
       // that the pass before the last writes x.
-      Item* to = last ? nullptr : ((passes.size() - 2 - i) % 2 == 0 ? x : y);
-      if (i == 0) {
-        for (std::size_t c = 0; c < chunks_; ++c) std::copy_n(first_counts[c * kDigits + d], kBuckets, counts[c]);
-      } else if (chunks_ == 1) {
-        sum_counts(first_counts.get(), d, counts[0]);
-      } else {
-        for_each_chunk([&](std::size_t c) { count_items_chunk(c, from, d, counts[c]); });
-      }
-      to_offsets(counts.get());
-      for_each_chunk([&](std::size_t c) { scatter_chunk(c, from, d, counts[c], nans[c], to); });
+      Item* to = i + 1 == pass_count ? nullptr : ((pass_count - 2 - i) % 2 == 0 ? x : y);
+      scatter(from, d, counts[d], to);
       from = to;
     }
     return true;
   }
 
-  void count_source_chunk(std::size_t c, Counts* counts, std::size_t& nan_count) const {
+  // Counts every digit of the numbers; returns the count of NaNs.
+  std::size_t count(Counts* counts) const {
     for (int d = 0; d < kDigits; ++d) std::fill_n(counts[d], kBuckets, std::size_t{0});
-    std::size_t nan = 0;
-    const std::size_t end = chunk_begin(c + 1, n_);
-    for (std::size_t i = chunk_begin(c, n_); i < end; ++i) {
-      const std::uint32_t bits = std::bit_cast<std::uint32_t>(src_[i]);
+    std::size_t nans = 0;
+    for (const float value : src_) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
       if (is_nan_bits(bits)) {
-        ++nan;
+        ++nans;
         continue;
       }
       const std::uint32_t key = float_key(bits);
       for (int d = 0; d < kDigits; ++d) ++counts[d][digit(key, d)];
     }
-    nan_count = nan;
-  }
-
-  void sum_counts(const Counts* per_chunk, int d, Counts& total) const {
-    std::fill_n(total, kBuckets, std::size_t{0});
-    for (std::size_t c = 0; c < chunks_; ++c) {
-      for (std::size_t b = 0; b < kBuckets; ++b) total[b] += per_chunk[c * kDigits + d][b];
-    }
-  }
-
-  // The digits that differ between keys; at least one pass always runs since
-  // the first pass is also the one that places the NaNs.
-  std::vector<int> active_digits(const Counts* per_chunk) const {
-    std::vector<int> digits;
-    Counts total;
-    for (int d = 0; d < kDigits; ++d) {
-      sum_counts(per_chunk, d, total);
-      if (std::none_of(total, total + kBuckets, [&](std::size_t t) { return t == m_; })) digits.push_back(d);
-    }
-    if (digits.empty()) digits.push_back(0);
-    return digits;
-  }
-
-  void count_items_chunk(std::size_t c, const Item* items, int d, Counts& counts) const {
-    std::fill_n(counts, kBuckets, std::size_t{0});
-    const std::size_t end = chunk_begin(c + 1, m_);
-    for (std::size_t i = chunk_begin(c, m_); i < end; ++i) ++counts[digit(Items::key(items[i]), d)];
-  }
-
-  // Per-chunk counts become each chunk's first slot in every bucket: buckets in
-  // key order, and within a bucket the chunks in order.
-  void to_offsets(Counts* counts) const {
-    std::size_t running = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      for (std::size_t c = 0; c < chunks_; ++c) {
-        const std::size_t here = counts[c][b];
-        counts[c][b] = running;
-        running += here;
-      }
-    }
+    return nans;
   }
 
   // Writes an item to its slot: into the next buffer, or, on the last pass, as
@@ -272,15 +201,17 @@ class LsdSort {
     }
   }
 
+  // The first pass reads the source: NaNs go straight to their final places
+  // after the numbers, in input order.
   template <bool kFinal, bool kDescending>
-  void scatter_source(std::size_t c, int d, Counts& offsets, std::size_t nan_slot, Item* to) const {
-    const std::size_t end = chunk_begin(c + 1, n_);
-    nan_slot += m_;
-    for (std::size_t i = chunk_begin(c, n_); i < end; ++i) {
+  void scatter_source(int d, Counts& offsets, Item* to) const {
+    std::size_t nan_slot = m_;
+    for (std::size_t i = 0; i < n_; ++i) {
       const float value = src_[i];
       const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
       if (is_nan_bits(bits)) [[unlikely]] {
-        out_[place(nan_slot++)] = Items::emit_nan(value, i);
+        out_[descending_ ? n_ - 1 - nan_slot : nan_slot] = Items::emit_nan(value, i);
+        ++nan_slot;
         continue;
       }
       put<kFinal, kDescending>(Items::make(value, i), offsets[digit(float_key(bits), d)]++, to);
@@ -288,25 +219,24 @@ class LsdSort {
   }
 
   template <bool kFinal, bool kDescending>
-  void scatter_items(std::size_t c, const Item* from, int d, Counts& offsets, Item* to) const {
-    const std::size_t end = chunk_begin(c + 1, m_);
-    for (std::size_t i = chunk_begin(c, m_); i < end; ++i) {
+  void scatter_items(const Item* from, int d, Counts& offsets, Item* to) const {
+    for (std::size_t i = 0; i < m_; ++i) {
       const Item item = from[i];
       put<kFinal, kDescending>(item, offsets[digit(Items::key(item), d)]++, to);
     }
   }
 
-  // One chunk of one pass, with the pass's shape fixed at compile time.
-  void scatter_chunk(std::size_t c, const Item* from, int d, Counts& offsets, std::size_t nan_slot, Item* to) const {
+  // One pass, its shape fixed at compile time.
+  void scatter(const Item* from, int d, Counts& offsets, Item* to) const {
     const bool final = to == nullptr;
     if (from == nullptr) {
-      if (!final) return scatter_source<false, false>(c, d, offsets, nan_slot, to);
-      if (descending_) return scatter_source<true, true>(c, d, offsets, nan_slot, to);
-      return scatter_source<true, false>(c, d, offsets, nan_slot, to);
+      if (!final) return scatter_source<false, false>(d, offsets, to);
+      if (descending_) return scatter_source<true, true>(d, offsets, to);
+      return scatter_source<true, false>(d, offsets, to);
     }
-    if (!final) return scatter_items<false, false>(c, from, d, offsets, to);
-    if (descending_) return scatter_items<true, true>(c, from, d, offsets, to);
-    return scatter_items<true, false>(c, from, d, offsets, to);
+    if (!final) return scatter_items<false, false>(from, d, offsets, to);
+    if (descending_) return scatter_items<true, true>(from, d, offsets, to);
+    return scatter_items<true, false>(from, d, offsets, to);
   }
 
   std::span<const float> src_;
@@ -314,8 +244,6 @@ class LsdSort {
   std::size_t n_;
   std::size_t m_ = 0;  // the numbers (non-NaN values)
   bool descending_;
-  std::size_t chunks_;
-  bool parallel_;
 };
 
 }  // namespace tarnix::radix

@@ -56,7 +56,7 @@ bool radix_argsort(std::span<const float> values, std::span<float> out, bool des
   auto x = radix::try_allocate<typename Items::Item>(values.size());
   auto y = radix::try_allocate<typename Items::Item>(values.size());
   if (!x || !y) return false;
-  return radix::LsdSort<11, Items>::run(values, out, descending, x.get(), y.get(), 1, false);
+  return radix::LsdSort<11, Items>::run(values, out, descending, x.get(), y.get());
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ bool sort_f32(std::span<const float> values, std::span<float> out, bool descendi
   if (n <= kSerialMax) {
     auto scratch = radix::try_allocate<float>(n);
     if (!scratch) return false;
-    return radix::LsdSort<11, radix::ValueItems>::run(values, out, descending, scratch.get(), nullptr, 1, false);
+    return radix::LsdSort<11, radix::ValueItems>::run(values, out, descending, scratch.get(), nullptr);
   }
   return parallel_sort_f32(values, out, descending);
 }
