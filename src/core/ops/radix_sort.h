@@ -12,7 +12,6 @@
 // straight into their final slots and builds the items; the last pass writes
 // the final floats; passes in between move items between two scratch buffers.
 // A pass whose digit is the same for every key changes nothing and is skipped.
-//
 #pragma once
 
 #include <algorithm>

@@ -22,8 +22,18 @@ constexpr std::size_t kSerialMax = 100'000;
 // of numbers. The comparisons that follow then only ever meet numbers.
 template <typename T, typename IsNan>
 std::size_t partition_nans(std::span<T> items, IsNan is_nan) {
-  return static_cast<std::size_t>(std::stable_partition(items.begin(), items.end(), [&](const T& t) { return !is_nan(t); }) -
-                                  items.begin());
+  T nans[kMergeMax];
+  std::size_t nan_count = 0;
+  std::size_t numbers = 0;
+  for (const T item : items) {
+    if (is_nan(item)) {
+      nans[nan_count++] = item;
+    } else {
+      items[numbers++] = item;
+    }
+  }
+  std::copy_n(nans, nan_count, items.begin() + numbers);
+  return numbers;
 }
 
 // Stable insertion sort: each new item moves left while it goes before its
@@ -38,7 +48,8 @@ void insertion_sort(std::span<T> items, Less less) {
   }
 }
 
-// Orders `items` ascending (NaNs last) by comparison, then reverses when descending.
+// Orders at most kMergeMax `items` ascending (NaNs last) by comparison, then
+// reverses them when descending.
 template <typename T, typename IsNan, typename Less>
 void comparison_sort(std::span<T> items, bool descending, IsNan is_nan, Less less) {
   const auto numbers = items.first(partition_nans(items, is_nan));
@@ -57,6 +68,15 @@ bool radix_argsort(std::span<const float> values, std::span<float> out, bool des
   auto y = radix::try_allocate<typename Items::Item>(values.size());
   if (!x || !y) return false;
   return radix::LsdSort<11, Items>::run(values, out, descending, x.get(), y.get());
+}
+
+// The body of both methods: the type check, then the result array filled by `order`.
+Result<CoreArray> ordered(const CoreArray& self, bool descending, const char* refusal,
+                          bool (*order)(std::span<const float>, std::span<float>, bool)) {
+  if (self.dtype() != DType::Float32) return type_error(refusal);
+  TARNIX_TRY(result, core_array_zeros(self.shape(), DType::Float32));
+  if (!order(self.f32(), result.f32(), descending)) return memory_error();
+  return result;
 }
 
 }  // namespace
@@ -91,18 +111,6 @@ bool argsort_f32(std::span<const float> values, std::span<float> out, bool desce
   if (n <= (std::size_t{1} << 32)) return radix_argsort<std::uint32_t>(values, out, descending);
   return radix_argsort<std::uint64_t>(values, out, descending);
 }
-
-namespace {
-
-Result<CoreArray> ordered(const CoreArray& self, bool descending, const char* refusal,
-                          bool (*order)(std::span<const float>, std::span<float>, bool)) {
-  if (self.dtype() != DType::Float32) return type_error(refusal);
-  TARNIX_TRY(result, core_array_zeros(self.shape(), DType::Float32));
-  if (!order(self.f32(), result.f32(), descending)) return memory_error();
-  return result;
-}
-
-}  // namespace
 
 Result<CoreArray> sort_method(const CoreArray& self, bool descending) {
   return ordered(self, descending, "sort() currently only supports Float32", sort_f32);
