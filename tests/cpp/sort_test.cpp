@@ -222,6 +222,15 @@ TEST(RadixSort, PositionsRoundToNearestEven) {
   }
 }
 
+TEST(RadixSort, ScratchRefusesWhatCannotBeHad) {
+  EXPECT_EQ(radix::try_allocate<float>(std::numeric_limits<std::size_t>::max() / 2), nullptr);
+  EXPECT_EQ(radix::try_allocate<std::uint64_t>(std::size_t{1} << 60), nullptr);
+  auto big = radix::try_allocate<float>(3 << 20);  // 12 MiB: huge-page aligned
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.get()) % (2 << 20), 0u);
+  big[(3 << 20) - 1] = 1.0f;
+}
+
 TEST(Sort, MethodsRefuseOtherTypesAndKeepShape) {
   for (DType t : {DType::Int32, DType::Float64, DType::Bool}) {
     auto a = core_array_zeros({0}, t);
