@@ -101,7 +101,10 @@ Scratch<T> try_allocate(std::size_t count) {
   static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 16);
   constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (count == 0) count = 1;
-  if (count > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHuge) return nullptr;
+  // No object may be larger than the address difference type allows.
+  if (count > (static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - kHuge) / sizeof(T)) {
+    return nullptr;
+  }
   const std::size_t bytes = count * sizeof(T);
   if (bytes < 2 * kHuge) return Scratch<T>(static_cast<T*>(std::malloc(bytes)));
   void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
