@@ -1,0 +1,34 @@
+// Saturating conversions from floating point to integers: NaN gives 0, other
+// values are truncated toward zero and clamped to the integer type's range.
+// Written as selects so that loops over them vectorise.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace tarnix {
+
+inline std::int32_t f32_to_i32_saturating(float x) {
+  constexpr float kLow = -2147483648.0f;         // -2^31
+  constexpr float kHigh = 2147483520.0f;         // the largest float below 2^31
+  const float finite = x != x ? 0.0f : x;
+  const float clamped = finite < kLow ? kLow : (finite > kHigh ? kHigh : finite);
+  const auto truncated = static_cast<std::int32_t>(clamped);
+  return finite >= 2147483648.0f ? std::numeric_limits<std::int32_t>::max() : truncated;
+}
+
+inline std::int32_t f64_to_i32_saturating(double x) {
+  if (x != x) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(x);
+}
+
+inline std::int64_t f64_to_i64_saturating(double x) {
+  if (x != x) return 0;
+  if (x >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();  // 2^63
+  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(x);
+}
+
+}  // namespace tarnix
