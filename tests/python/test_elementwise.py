@@ -57,7 +57,7 @@ def typed(tx, xs, dtype_name):
     """An array of another dtype with the given elements, written into a zeros() buffer."""
     if not hasattr(tx.CoreArray, "zeros"):
         pytest.skip("CoreArray.zeros is not built yet")
-    xs = np.ascontiguousarray(xs, dtype=NP_TYPES[dtype_name])
+    xs = np.array(xs, dtype=NP_TYPES[dtype_name], order="C")
     a = tx.CoreArray.zeros(list(xs.shape), getattr(tx.DType, dtype_name))
     if xs.nbytes:
         ctypes.memmove(a.data_ptr, xs.ctypes.data, xs.nbytes)
@@ -496,6 +496,13 @@ def test_methods_are_listed_in_the_documented_order(tx):
 
 # ---- exp, log, sin, sqrt on every dtype ----------------------------------------------------
 
+def libm_double(name):
+    fn = getattr(libm, name)
+    fn.restype = ctypes.c_double
+    fn.argtypes = [ctypes.c_double]
+    return lambda x: np.array([fn(float(v)) for v in np.asarray(x, dtype=np.float64)], dtype=np.float64)
+
+
 def saturate(r, info):
     """Truncation toward zero, clamped to the integer range; NaN gives 0."""
     return [0 if np.isnan(v) else int(info.max) if v >= info.max else int(info.min) if v <= info.min else int(v)
@@ -505,14 +512,15 @@ def saturate(r, info):
 @pytest.mark.parametrize("method", ARENA)
 @pytest.mark.parametrize("dtype", ["Float64", "Int32", "Int64", "Bool"])
 def test_arena_methods_compute_in_the_arrays_own_type(tx, method, dtype):
-    fn = {"exp": np.exp, "log": np.log, "sin": np.sin, "sqrt": np.sqrt}[method]
+    fn = {"exp": libm_double("exp"), "log": libm_double("log"), "sin": libm_double("sin"), "sqrt": np.sqrt}[method]
     if dtype == "Float64":
-        x = np.array([0.0, -0.0, 1.0, -1.0, 0.5, 700.0, 1e-300, INF, -INF, NAN, 1e300], dtype=np.float64)
+        x = np.concatenate([[0.0, -0.0, 1.0, -1.0, 0.5, 700.0, 1e-300, INF, -INF, NAN, 1e300],
+                            np.random.default_rng(6).standard_normal(500) * 100])
         with ERRSTATE:
             want = fn(x)
         got = values(getattr(typed(tx, x, dtype), method)())
-        # NumPy's double functions are the C library's for these: compare bits, NaN to NaN
-        assert np.array_equal(got, want, equal_nan=True)
+        assert np.array_equal(got.view(np.uint64)[~np.isnan(want)], want.view(np.uint64)[~np.isnan(want)])
+        assert np.array_equal(np.isnan(got), np.isnan(want))
         return
     if dtype == "Bool":
         x = np.array([0, 1, 1, 0], dtype=np.uint8)
