@@ -361,6 +361,20 @@ def test_clip(tx, lo, hi, x, want):
     assert_same(values(make(tx, x).clip(lo, hi)), want)
 
 
+BOUNDS = [NAN, -0.0, 0.0, -1.0, 1.0, 2.5, INF, -INF]
+
+
+@pytest.mark.parametrize("lo", BOUNDS)
+def test_clip_matches_its_rule_for_every_pair_of_bounds(tx, lo):
+    x = sample(8, 200)
+    a = make(tx, x)
+    for hi in BOUNDS:
+        lo32, hi32 = F32(lo), F32(hi)
+        lower = np.where(np.isnan(x), lo32, np.where(lo32 > x, lo32, x)).astype(F32)
+        want = np.where(np.isnan(lower), hi32, np.where(hi32 < lower, hi32, lower)).astype(F32)
+        assert_same(values(a.clip(lo, hi)), want, [x])
+
+
 def test_pow_narrows_its_exponent_once(tx):
     x = np.array([2.0, 10.0, -4.0, NAN, 0.0], dtype=F32)
     got = values(make(tx, x).pow(0.1))

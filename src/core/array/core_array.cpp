@@ -1,5 +1,7 @@
 #include "core/array/core_array.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +16,14 @@ std::byte* allocate_zeroed_aligned(std::uint64_t nbytes) {
   const std::uint64_t total = nbytes + CoreArray::kAlignment;
   auto* base = static_cast<std::byte*>(std::calloc(1, total));
   if (!base) return nullptr;
+  // Large blocks ask for transparent huge pages before anything touches them:
+  // filling a fresh block then takes one fault per 2 MiB instead of per 4 KiB.
+  if (total >= (std::uint64_t{4} << 20)) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(base) + total) & ~(kHuge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
   auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(std::uint64_t);
   address = (address + CoreArray::kAlignment - 1) & ~std::uintptr_t{CoreArray::kAlignment - 1};
   auto* data = reinterpret_cast<std::byte*>(address);

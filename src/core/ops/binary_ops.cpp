@@ -113,13 +113,24 @@ struct PowRule {
 };
 
 // A NaN bound sets no limit on its side; a NaN element becomes lo (or hi when
-// the upper bound applies); on a tie the element stays as it is.
+// the upper bound applies); on a tie the element stays as it is. The bounds are
+// fixed for the call, so whether they are NaN is decided outside the loop.
+template <bool kLowIsNan, bool kHighIsNan>
 struct ClipRule {
   float lo;
   float hi;
   float operator()(float x) const {
-    const float lower = x != x ? lo : (lo > x ? lo : x);
-    return lower != lower ? hi : (hi < lower ? hi : lower);
+    float lower;
+    if constexpr (kLowIsNan) {
+      lower = x != x ? lo : x;
+    } else {
+      lower = x >= lo ? x : lo;  // NaN or below lo: lo
+    }
+    if constexpr (kHighIsNan) {
+      return lower != lower ? hi : lower;
+    } else {
+      return lower <= hi ? lower : hi;  // NaN or above hi: hi
+    }
   }
 };
 
@@ -309,7 +320,17 @@ Result<CoreArray> pow_method(const CoreArray& self, float exponent) {
 }
 
 void kernel_clip_f32(std::span<const float> x, float min_val, float max_val, std::span<float> out) {
-  parallel_elementwise_map(x, out, ClipRule{min_val, max_val});
+  const bool low_nan = min_val != min_val;
+  const bool high_nan = max_val != max_val;
+  if (!low_nan && !high_nan) {
+    parallel_elementwise_map(x, out, ClipRule<false, false>{min_val, max_val});
+  } else if (!low_nan) {
+    parallel_elementwise_map(x, out, ClipRule<false, true>{min_val, max_val});
+  } else if (!high_nan) {
+    parallel_elementwise_map(x, out, ClipRule<true, false>{min_val, max_val});
+  } else {
+    parallel_elementwise_map(x, out, ClipRule<true, true>{min_val, max_val});
+  }
 }
 Result<CoreArray> clip_method(const CoreArray& self, float min_val, float max_val) {
   return elementwise_unary_method("clip", self, [min_val, max_val](std::span<const float> x, std::span<float> out) {
