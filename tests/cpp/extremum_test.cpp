@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ops/extremum.h"
+#include "core/ops/extremum_avx2.h"
 
 namespace tarnix {
 namespace {
@@ -47,12 +48,38 @@ std::vector<float> awkward_values(std::size_t n, std::mt19937& rng) {
   return x;
 }
 
+// Every kernel variant this processor can run, each against the plain loops.
+struct Kernels {
+  const char* name;
+  float (*nanmax)(std::span<const float>);
+  float (*nanmin)(std::span<const float>);
+  std::uint64_t (*argmax)(std::span<const float>);
+  std::uint64_t (*argmin)(std::span<const float>);
+};
+
+std::vector<Kernels> kernels() {
+  std::vector<Kernels> all = {
+      {"dispatched", nanmax_f32, nanmin_f32, argmax_f32, argmin_f32},
+      {"sse2", sse2::nanmax_f32, sse2::nanmin_f32, sse2::argmax_f32, sse2::argmin_f32},
+  };
+  if (__builtin_cpu_supports("avx2")) {
+    all.push_back({"avx2", [](std::span<const float> x) { return avx2::nanmax_f32(x.data(), x.size()); },
+                   [](std::span<const float> x) { return avx2::nanmin_f32(x.data(), x.size()); },
+                   [](std::span<const float> x) { return avx2::argmax_f32(x.data(), x.size()); },
+                   [](std::span<const float> x) { return avx2::argmin_f32(x.data(), x.size()); }});
+  }
+  return all;
+}
+
 void expect_same_as_loops(const std::vector<float>& x) {
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(nanmax_f32(x)), std::bit_cast<std::uint32_t>(reference_nanmax(x)));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(nanmin_f32(x)), std::bit_cast<std::uint32_t>(reference_nanmin(x)));
-  if (x.empty()) return;
-  EXPECT_EQ(argmax_f32(x), reference_argmax(x));
-  EXPECT_EQ(argmin_f32(x), reference_argmin(x));
+  for (const Kernels& k : kernels()) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(k.nanmax(x)), std::bit_cast<std::uint32_t>(reference_nanmax(x)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(k.nanmin(x)), std::bit_cast<std::uint32_t>(reference_nanmin(x)));
+    if (x.empty()) continue;
+    EXPECT_EQ(k.argmax(x), reference_argmax(x));
+    EXPECT_EQ(k.argmin(x), reference_argmin(x));
+  }
 }
 
 TEST(Extremum, MatchesThePlainLoopsOnAwkwardValues) {
@@ -90,11 +117,10 @@ TEST(Extremum, FirstOccurrenceAcrossBlocks) {
   x[1'048'577] = -5.0f;
   x[3'500'016] = -5.0f;
   expect_same_as_loops(x);
-  EXPECT_EQ(argmax_f32(x), 2'100'003u);
-  EXPECT_EQ(argmin_f32(x), 1'048'577u);
+  EXPECT_EQ(reference_argmax(x), 2'100'003u);
+  EXPECT_EQ(reference_argmin(x), 1'048'577u);
   x[0] = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(argmax_f32(x), 0u);
-  EXPECT_EQ(nanmax_f32(x), 5.0f);
+  expect_same_as_loops(x);
   // Every value equal to the first: the first index wins.
   std::vector<float> flat(2'000'000, -std::numeric_limits<float>::infinity());
   expect_same_as_loops(flat);

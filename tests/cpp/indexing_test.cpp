@@ -52,5 +52,21 @@ TEST(Transpose, MatchesElementByElementForAllEdgeShapes) {
   }
 }
 
+TEST(Transpose, LargeMatricesOnBothPaths) {
+  // Past the streaming threshold: rows a multiple of 4 (streamed stores), and
+  // not (ordinary tiles); odd column counts leave a column tail.
+  for (auto [rows, cols] : {std::pair<std::uint64_t, std::uint64_t>{2052, 1027}, {2050, 1100}}) {
+    std::vector<float> in(rows * cols);
+    std::iota(in.begin(), in.end(), 0.0f);
+    std::vector<float> out(rows * cols, -1.0f);
+    transpose_f32(in.data(), out.data(), rows, cols);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+      for (std::uint64_t j = 0; j < cols; ++j) {
+        ASSERT_EQ(out[j * rows + i], in[i * cols + j]) << rows << "x" << cols << " at " << i << "," << j;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnix

@@ -1,13 +1,15 @@
 #include "core/ops/extremum.h"
 
+#include "core/ops/extremum_avx2.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-// SSE2 belongs to x86-64 itself, so these kernels need no run-time dispatch.
-// The loops are bound by memory bandwidth well before by instruction count.
+// The kernels here use SSE2, which belongs to x86-64 itself; a processor with
+// AVX2 takes the 8-lane versions of extremum_avx2.cpp instead.
 
 namespace tarnix {
 namespace {
@@ -64,6 +66,21 @@ float nan_extreme(std::span<const float> x) {
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 static_assert(kBlock % kStep == 0);
 
+// One accumulator: the lane-wise best value so far and where the loop was
+// when the lane last improved (kNone until it improves on the starting best).
+struct Track {
+  __m128 value;
+  __m128i index;
+};
+
+template <typename Cmp>
+inline void track(Track& t, const float* at, __m128i here) {
+  const __m128 v = _mm_loadu_ps(at);
+  const __m128i wins = _mm_castps_si128(Cmp::beats(v, t.value));
+  t.value = Cmp::pick(v, t.value);
+  t.index = _mm_or_si128(_mm_and_si128(wins, here), _mm_andnot_si128(wins, t.index));
+}
+
 // Each lane keeps its own first strict extreme and where it was; the block's
 // answer is the extreme over the lanes and, among lanes holding it, the lowest
 // index. Lanes start from the running best, so only a strict improvement on
@@ -71,30 +88,29 @@ static_assert(kBlock % kStep == 0);
 template <typename Cmp>
 void improve_over_block(const float* p, std::size_t base, std::size_t count, float& best, std::uint64_t& where) {
   constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
-  __m128 value[kAccumulators];
-  __m128i index[kAccumulators];
-  __m128i position[kAccumulators];
-  for (std::size_t k = 0; k < kAccumulators; ++k) {
-    value[k] = _mm_set1_ps(best);
-    index[k] = _mm_set1_epi32(kNone);
-    const auto first = static_cast<std::int32_t>(k * kLanes);
-    position[k] = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
-  }
+  // Four named accumulators (not an array) stay in registers. They record the
+  // loop's offset only; the lane and accumulator add their own place at the end.
+  const Track start{_mm_set1_ps(best), _mm_set1_epi32(kNone)};
+  Track t0 = start, t1 = start, t2 = start, t3 = start;
+  __m128i here = _mm_setzero_si128();
   const __m128i advance = _mm_set1_epi32(static_cast<std::int32_t>(kStep));
   for (std::size_t i = 0; i < count; i += kStep) {
-    for (std::size_t k = 0; k < kAccumulators; ++k) {
-      const __m128 v = _mm_loadu_ps(p + base + i + k * kLanes);
-      const __m128i wins = _mm_castps_si128(Cmp::beats(v, value[k]));
-      value[k] = Cmp::pick(v, value[k]);
-      index[k] = _mm_or_si128(_mm_and_si128(wins, position[k]), _mm_andnot_si128(wins, index[k]));
-      position[k] = _mm_add_epi32(position[k], advance);
-    }
+    const float* at = p + base + i;
+    track<Cmp>(t0, at, here);
+    track<Cmp>(t1, at + 4, here);
+    track<Cmp>(t2, at + 8, here);
+    track<Cmp>(t3, at + 12, here);
+    here = _mm_add_epi32(here, advance);
   }
+  const Track tracks[kAccumulators] = {t0, t1, t2, t3};
   alignas(16) float values[kStep];
   alignas(16) std::int32_t indices[kStep];
   for (std::size_t k = 0; k < kAccumulators; ++k) {
-    _mm_store_ps(values + k * kLanes, value[k]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(indices + k * kLanes), index[k]);
+    _mm_store_ps(values + k * kLanes, tracks[k].value);
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices + k * kLanes), tracks[k].index);
+  }
+  for (std::size_t l = 0; l < kStep; ++l) {
+    if (indices[l] != kNone) indices[l] += static_cast<std::int32_t>(l);
   }
   float block_best = best;
   std::int32_t block_index = kNone;
@@ -134,11 +150,31 @@ std::uint64_t first_extreme_index(std::span<const float> x) {
   return where;
 }
 
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
 }  // namespace
 
+namespace sse2 {
 float nanmax_f32(std::span<const float> x) { return nan_extreme<Greater>(x); }
 float nanmin_f32(std::span<const float> x) { return nan_extreme<Less>(x); }
 std::uint64_t argmax_f32(std::span<const float> x) { return first_extreme_index<Greater>(x); }
 std::uint64_t argmin_f32(std::span<const float> x) { return first_extreme_index<Less>(x); }
+}  // namespace sse2
+
+float nanmax_f32(std::span<const float> x) {
+  return has_avx2() ? avx2::nanmax_f32(x.data(), x.size()) : sse2::nanmax_f32(x);
+}
+float nanmin_f32(std::span<const float> x) {
+  return has_avx2() ? avx2::nanmin_f32(x.data(), x.size()) : sse2::nanmin_f32(x);
+}
+std::uint64_t argmax_f32(std::span<const float> x) {
+  return has_avx2() ? avx2::argmax_f32(x.data(), x.size()) : sse2::argmax_f32(x);
+}
+std::uint64_t argmin_f32(std::span<const float> x) {
+  return has_avx2() ? avx2::argmin_f32(x.data(), x.size()) : sse2::argmin_f32(x);
+}
 
 }  // namespace tarnix

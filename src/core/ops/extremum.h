@@ -20,4 +20,13 @@ float nanmin_f32(std::span<const float> x);
 std::uint64_t argmax_f32(std::span<const float> x);
 std::uint64_t argmin_f32(std::span<const float> x);
 
+// The baseline kernels, which the functions above use where the processor
+// lacks AVX2 (extremum_avx2.h has the others).
+namespace sse2 {
+float nanmax_f32(std::span<const float> x);
+float nanmin_f32(std::span<const float> x);
+std::uint64_t argmax_f32(std::span<const float> x);
+std::uint64_t argmin_f32(std::span<const float> x);
+}  // namespace sse2
+
 }  // namespace tarnix
