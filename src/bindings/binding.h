@@ -1,0 +1,254 @@
+// One row per Python entry point: a text signature and a plain C++ body.
+//
+//   function<"sum_as_string(a, b)", &sum_as_string>("")
+//   Class<CoreArray>::method<"add($self, other)", &add>("Element-wise addition ...")
+//   Class<CoreArray>::static_method<"zeros(shape, dtype=None)", &zeros>("...")
+//   Class<CoreArray>::getter<"shape", &shape_of>("Shape of the array.")
+//
+// The signature drives argument matching and its messages; the body's parameter
+// types drive the conversions; its result type drives the result conversion.
+// Every trampoline is an exception barrier and releases every borrow it took.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "bindings/convert.h"
+#include "bindings/errors.h"
+#include "bindings/python.h"
+#include "bindings/signature.h"
+#include "core/result.h"
+
+namespace tarnix::binding {
+
+// ---- argument matching --------------------------------------------------------
+
+// Where the keyword arguments come from: a vectorcall's names tuple, or a dict.
+struct KeywordSource {
+  PyObject* names = nullptr;   // tuple of str, values follow the positionals
+  PyObject* const* values = nullptr;
+  PyObject* dict = nullptr;    // or a dict of keyword arguments
+};
+
+// Fills slots[0..sig.count) with borrowed references (null when not given), or
+// sets TypeError with the messages of argument matching and returns false.
+bool match_arguments(const Signature& sig, std::string_view class_name, PyObject* const* args, Py_ssize_t nargs,
+                     const KeywordSource& keywords, PyObject** slots);
+
+// ---- body introspection ----------------------------------------------------------
+
+template <typename F>
+struct BodyTraits;
+template <typename R, typename... A>
+struct BodyTraits<R (*)(A...)> {
+  using Return = R;
+  using Args = std::tuple<A...>;
+  static constexpr std::size_t arity = sizeof...(A);
+};
+
+template <typename T>
+struct Unwrap {
+  using type = T;
+};
+template <typename T>
+struct Unwrap<Result<T>> {
+  using type = T;
+};
+
+template <typename C>
+void release_borrow(C& caster) {
+  if constexpr (requires { caster.guard.release(); }) {
+    caster.guard.release();
+  } else if constexpr (requires { caster.guards; }) {
+    caster.guards.clear();
+  }
+}
+
+// Runs the body; returns a new reference, or null with an exception set.
+template <auto Body, typename Casters, std::size_t... I>
+PyObject* invoke_body(Casters& casters, std::index_sequence<I...>) {
+  using R = typename BodyTraits<decltype(Body)>::Return;
+  if constexpr (std::is_void_v<R>) {
+    Body(std::get<I>(casters).get()...);
+    Py_RETURN_NONE;
+  } else {
+    R result = Body(std::get<I>(casters).get()...);
+    if constexpr (std::is_same_v<R, Result<void>>) {
+      if (!result.ok()) {
+        raise(result.error());
+        return nullptr;
+      }
+      Py_RETURN_NONE;
+    } else if constexpr (!std::is_same_v<R, typename Unwrap<R>::type>) {
+      if (!result.ok()) {
+        raise(result.error());
+        return nullptr;
+      }
+      // Borrows end with the casters; the value converts after that.
+      auto value = std::move(result).value();
+      std::apply([](auto&... c) { (release_borrow(c), ...); }, casters);
+      return to_python(std::move(value));
+    } else {
+      std::apply([](auto&... c) { (release_borrow(c), ...); }, casters);
+      return to_python(std::move(result));
+    }
+  }
+}
+
+// Converts slot I into caster I (after the receiver, when there is one).
+template <const Signature& Sig, std::size_t Offset, typename Casters, std::size_t... I>
+bool convert_parameters(Casters& casters, PyObject** slots, std::index_sequence<I...>) {
+  [[maybe_unused]] auto convert_one = [&](auto& caster, std::size_t index) -> bool {
+    PyObject* given = slots[index];
+    if (!given) {
+      if constexpr (requires { caster.set_default(); }) {
+        caster.set_default();
+        return true;
+      } else {
+        return false;  // not reached: required parameters were matched
+      }
+    }
+    if (caster.load(given)) return true;
+    prefix_argument_error(Sig.params[index]);
+    return false;
+  };
+  return (convert_one(std::get<Offset + I>(casters), I) && ...);
+}
+
+template <typename Args, std::size_t... I>
+auto make_casters(std::index_sequence<I...>) -> std::tuple<CasterFor<std::tuple_element_t<I, Args>>...>;
+
+template <typename Args>
+using CastersOf = decltype(make_casters<Args>(std::make_index_sequence<std::tuple_size_v<Args>>{}));
+
+template <FixedString Text>
+inline constexpr Signature kSignature = parse_signature(Text.view());
+
+// A constructor is documented as "Name(a, b)" but named __new__ in its messages.
+template <FixedString Text>
+inline constexpr Signature kConstructorSignature = [] {
+  Signature sig = parse_signature(Text.view());
+  sig.name = "__new__";
+  return sig;
+}();
+
+// The whole call: match, receiver, conversions, body, result.
+template <const Signature& Sig, auto Body, bool HasReceiver>
+PyObject* call(std::string_view class_name, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+               const KeywordSource& keywords) {
+  using Traits = BodyTraits<decltype(Body)>;
+  constexpr std::size_t offset = HasReceiver ? 1 : 0;
+  static_assert(Traits::arity == Sig.count + offset, "the body's parameters must match the signature");
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    std::array<PyObject*, kMaxParameters> slots{};
+    if constexpr (Sig.count > 0) {
+      if (!match_arguments(Sig, class_name, args, nargs, keywords, slots.data())) return nullptr;
+    }
+    CastersOf<typename Traits::Args> casters;
+    if constexpr (HasReceiver) {
+      if (!std::get<0>(casters).load(self)) return nullptr;  // no argument prefix for the receiver
+    }
+    if (!convert_parameters<Sig, offset>(casters, slots.data(), std::make_index_sequence<Sig.count>{})) return nullptr;
+    return invoke_body<Body>(casters, std::make_index_sequence<Traits::arity>{});
+  });
+}
+
+// A text kept for the life of the process.
+const char* keep_text(std::string text);
+
+// The docstring: the signature line, "--", an empty line and the description.
+// Built once per row and kept for the life of the process.
+const char* make_docstring(std::string_view signature, std::string_view description);
+
+template <const Signature& Sig, auto Body, bool HasReceiver>
+PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, std::string_view cls) {
+  KeywordSource keywords{kwnames, args + nargs, nullptr};
+  return call<Sig, Body, HasReceiver>(cls, self, args, nargs, keywords);
+}
+
+// ---- rows ------------------------------------------------------------------------
+
+template <FixedString Text, auto Body, typename Owner, bool HasReceiver, int Flags>
+PyMethodDef make_row(const char* description) {
+  constexpr const Signature& sig = kSignature<Text>;
+  PyMethodDef row{};
+  row.ml_name = keep_text(std::string(sig.name));
+  row.ml_doc = make_docstring(sig.text, description);
+  if constexpr (sig.count == 0) {
+    row.ml_meth = [](PyObject* self, PyObject*) -> PyObject* {
+      return call<kSignature<Text>, Body, HasReceiver>(Owner::display_class(), self, nullptr, 0, KeywordSource{});
+    };
+    row.ml_flags = METH_NOARGS | Flags;
+  } else {
+    row.ml_meth = reinterpret_cast<PyCFunction>(
+        reinterpret_cast<void (*)()>(+[](PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+          return fastcall<kSignature<Text>, Body, HasReceiver>(self, args, nargs, kwnames, Owner::display_class());
+        }));
+    row.ml_flags = METH_FASTCALL | METH_KEYWORDS | Flags;
+  }
+  return row;
+}
+
+struct ModuleOwner {
+  static constexpr std::string_view display_class() { return {}; }
+};
+
+// A module function.
+template <FixedString Text, auto Body>
+PyMethodDef function(const char* description) {
+  static_assert(!kSignature<Text>.has_self, "module functions have no receiver");
+  return make_row<Text, Body, ModuleOwner, false, 0>(description);
+}
+
+template <BoundClass Value>
+struct Class {
+  static constexpr std::string_view display_class() { return ClassInfo<Value>::name; }
+
+  template <FixedString Text, auto Body>
+  static PyMethodDef method(const char* description) {
+    static_assert(kSignature<Text>.has_self, "methods take $self");
+    return make_row<Text, Body, Class, true, 0>(description);
+  }
+
+  template <FixedString Text, auto Body>
+  static PyMethodDef static_method(const char* description) {
+    static_assert(!kSignature<Text>.has_self, "static methods have no receiver");
+    return make_row<Text, Body, Class, false, METH_STATIC>(description);
+  }
+
+  // A read-only attribute: the body takes the receiver and returns the value.
+  template <FixedString Name, auto Body>
+  static PyGetSetDef getter(const char* doc) {
+    PyGetSetDef row{};
+    row.name = keep_text(std::string(Name.view()));
+    row.doc = doc;
+    row.get = [](PyObject* self, void*) -> PyObject* {
+      return call<kSignature<"getter($self)">, Body, true>(display_class(), self, nullptr, 0, KeywordSource{});
+    };
+    return row;
+  }
+
+  // A special operation taking only the receiver (repr, int conversion).
+  template <auto Body>
+  static PyObject* slot(PyObject* self) {
+    return call<kSignature<"slot($self)">, Body, true>(display_class(), self, nullptr, 0, KeywordSource{});
+  }
+
+  // The constructor (tp_new): positional tuple and keyword dict.
+  template <FixedString Text, auto Body>
+  static PyObject* construct(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+    const Py_ssize_t nargs = PyTuple_Size(args);
+    std::array<PyObject*, kMaxParameters + 8> positional{};
+    const Py_ssize_t kept = std::min<Py_ssize_t>(nargs, static_cast<Py_ssize_t>(positional.size()));
+    for (Py_ssize_t i = 0; i < kept; ++i) positional[i] = PyTuple_GetItem(args, i);
+    KeywordSource keywords{nullptr, nullptr, kwargs};
+    // More positionals than we keep can only fail matching, which reports nargs.
+    return call<kConstructorSignature<Text>, Body, false>(display_class(), nullptr, positional.data(), nargs, keywords);
+  }
+};
+
+}  // namespace tarnix::binding

@@ -1,0 +1,136 @@
+#include "bindings/convert.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnix::binding {
+
+bool Caster<std::uint64_t>::load(PyObject* object) {
+  PyObject* index = PyNumber_Index(object);
+  if (!index) return false;
+  value = PyLong_AsUnsignedLongLong(index);
+  Py_DECREF(index);
+  return !(value == static_cast<std::uint64_t>(-1) && PyErr_Occurred());
+}
+
+bool Caster<std::int64_t>::load(PyObject* object) {
+  PyObject* index = PyNumber_Index(object);
+  if (!index) return false;
+  value = PyLong_AsLongLong(index);
+  Py_DECREF(index);
+  return !(value == -1 && PyErr_Occurred());
+}
+
+bool Caster<std::int32_t>::load(PyObject* object) {
+  PyObject* index = PyNumber_Index(object);
+  if (!index) return false;
+  const long wide = PyLong_AsLong(index);
+  Py_DECREF(index);
+  if (wide == -1 && PyErr_Occurred()) return false;
+  if (wide < INT32_MIN || wide > INT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
+    return false;
+  }
+  value = static_cast<std::int32_t>(wide);
+  return true;
+}
+
+bool Caster<std::uint8_t>::load(PyObject* object) {
+  Caster<std::int32_t> wide;
+  if (!wide.load(object)) return false;
+  if (wide.value < 0 || wide.value > 255) {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return false;
+  }
+  value = static_cast<std::uint8_t>(wide.value);
+  return true;
+}
+
+namespace {
+
+// A numpy boolean: a type whose module is "numpy" and whose name is "bool_" or "bool".
+bool is_numpy_bool(PyObject* object) {
+  PyTypeObject* type = Py_TYPE(object);
+  PyObject* name = PyType_GetName(type);
+  if (!name) {
+    PyErr_Clear();
+    return false;
+  }
+  const char* name_text = PyUnicode_AsUTF8AndSize(name, nullptr);
+  const bool name_matches = name_text && (std::strcmp(name_text, "bool_") == 0 || std::strcmp(name_text, "bool") == 0);
+  Py_DECREF(name);
+  if (!name_matches) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* module = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__");
+  if (!module) {
+    PyErr_Clear();
+    return false;
+  }
+  const char* module_text = PyUnicode_Check(module) ? PyUnicode_AsUTF8AndSize(module, nullptr) : nullptr;
+  const bool is_numpy = module_text && std::strcmp(module_text, "numpy") == 0;
+  Py_DECREF(module);
+  PyErr_Clear();
+  return is_numpy;
+}
+
+}  // namespace
+
+bool Caster<bool>::load(PyObject* object) {
+  if (object == Py_True || object == Py_False) {
+    value = object == Py_True;
+    return true;
+  }
+  if (is_numpy_bool(object)) {
+    const int truth = PyObject_IsTrue(object);
+    if (truth < 0) return false;
+    value = truth != 0;
+    return true;
+  }
+  raise_not_instance(object, "bool");
+  return false;
+}
+
+bool Caster<std::string>::load(PyObject* object) {
+  if (!PyUnicode_Check(object)) {
+    raise_not_instance(object, "str");
+    return false;
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
+  if (!utf8) return false;
+  value.assign(utf8, static_cast<std::size_t>(size));
+  return true;
+}
+
+bool for_each_sequence_item(PyObject* object, void* context, void (*reserve)(void*, std::size_t),
+                            bool (*item)(void*, PyObject*)) {
+  if (PyUnicode_Check(object)) {
+    raise_type_error("Can't extract `str` to `Vec`");
+    return false;
+  }
+  if (!PySequence_Check(object)) {
+    raise_not_instance(object, "Sequence");
+    return false;
+  }
+  // The reported length is only a hint for the first reservation.
+  const Py_ssize_t hint = PySequence_Size(object);
+  if (hint < 0) {
+    PyErr_Clear();
+  } else {
+    reserve(context, std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 24));
+  }
+  PyObject* iterator = PyObject_GetIter(object);
+  if (!iterator) return false;
+  bool ok = true;
+  while (PyObject* element = PyIter_Next(iterator)) {
+    ok = item(context, element);
+    Py_DECREF(element);
+    if (!ok) break;
+  }
+  Py_DECREF(iterator);
+  return ok && !PyErr_Occurred();
+}
+
+}  // namespace tarnix::binding

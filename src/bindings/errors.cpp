@@ -1,0 +1,108 @@
+#include "bindings/errors.h"
+
+namespace tarnix::binding {
+namespace {
+
+PyObject* exception_class(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::TypeError: return PyExc_TypeError;
+    case ErrorKind::ValueError: return PyExc_ValueError;
+    case ErrorKind::IndexError: return PyExc_IndexError;
+    case ErrorKind::KeyError: return PyExc_KeyError;
+    case ErrorKind::OSError: return PyExc_OSError;
+    case ErrorKind::RuntimeError: return PyExc_RuntimeError;
+    case ErrorKind::OverflowError: return PyExc_OverflowError;
+    case ErrorKind::MemoryError: return PyExc_MemoryError;
+  }
+  return PyExc_RuntimeError;
+}
+
+std::string object_text(PyObject* object) {
+  if (!object) return {};
+  PyObject* text = PyObject_Str(object);
+  if (!text) {
+    PyErr_Clear();
+    return {};
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+  std::string result = utf8 ? std::string(utf8, static_cast<std::size_t>(size)) : std::string();
+  if (!utf8) PyErr_Clear();
+  Py_DECREF(text);
+  return result;
+}
+
+}  // namespace
+
+void raise(const Error& error) {
+  if (error.kind == ErrorKind::MemoryError) {
+    PyErr_NoMemory();
+    return;
+  }
+  PyObject* message = PyUnicode_FromStringAndSize(error.message.data(), static_cast<Py_ssize_t>(error.message.size()));
+  if (!message) return;
+  PyErr_SetObject(exception_class(error.kind), message);
+  Py_DECREF(message);
+}
+
+void raise_type_error(const std::string& message) { PyErr_SetString(PyExc_TypeError, message.c_str()); }
+
+std::string type_qualname(PyTypeObject* type) {
+  PyObject* name = PyType_GetQualName(type);
+  if (!name) {
+    PyErr_Clear();
+    return "<failed to extract type name>";
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(name, &size);
+  std::string result = utf8 ? std::string(utf8, static_cast<std::size_t>(size)) : "<failed to extract type name>";
+  if (!utf8) PyErr_Clear();
+  Py_DECREF(name);
+  return result;
+}
+
+void raise_not_instance(PyObject* given, std::string_view expected) {
+  std::string message;
+  if (given == Py_None) {
+    message = "'None' is not an instance of '";
+  } else {
+    message = "'";
+    message += type_qualname(Py_TYPE(given));
+    message += "' object is not an instance of '";
+  }
+  message.append(expected);
+  message += "'";
+  raise_type_error(message);
+}
+
+void prefix_argument_error(std::string_view name) {
+  if (!PyErr_Occurred() || !PyErr_ExceptionMatches(PyExc_TypeError)) return;
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (type != PyExc_TypeError) {  // a subclass of TypeError passes unchanged
+    PyErr_Restore(type, value, traceback);
+    return;
+  }
+  PyErr_NormalizeException(&type, &value, &traceback);
+  std::string message = "argument '";
+  message.append(name);
+  message += "': " + object_text(value);
+  PyObject* cause = value ? PyException_GetCause(value) : nullptr;  // new reference or null
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+
+  raise_type_error(message);
+  if (cause) {
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value) {
+      PyException_SetCause(value, cause);  // steals cause
+    } else {
+      Py_DECREF(cause);
+    }
+    PyErr_Restore(type, value, traceback);
+  }
+}
+
+}  // namespace tarnix::binding

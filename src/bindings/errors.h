@@ -1,0 +1,45 @@
+// Turning error values into pending Python exceptions, and the texts of the
+// binding layer's own type errors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bindings/python.h"
+#include "core/result.h"
+
+namespace tarnix::binding {
+
+// Sets the Python exception that the error value stands for.
+void raise(const Error& error);
+
+// The type's __qualname__, or "<failed to extract type name>".
+std::string type_qualname(PyTypeObject* type);
+
+// "'{}' object is not an instance of '{}'" (or "'None' is not an instance of '{}'").
+void raise_not_instance(PyObject* given, std::string_view expected);
+
+// When the pending exception is exactly TypeError, replaces it by
+// "argument '{name}': {message}", keeping its cause. Other exceptions pass.
+void prefix_argument_error(std::string_view name);
+
+// Sets a TypeError with the text.
+void raise_type_error(const std::string& message);
+
+// Runs body, turning any C++ exception that escapes it into a Python exception,
+// so none ever crosses into the interpreter. Returns `failed` in that case.
+template <typename R, typename Body>
+R guarded(R failed, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "unexpected internal error");
+  }
+  return failed;
+}
+
+}  // namespace tarnix::binding

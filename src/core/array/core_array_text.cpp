@@ -1,0 +1,28 @@
+#include "core/array/core_array_text.h"
+
+#include "core/text/float_text.h"
+
+namespace tarnix {
+
+std::string core_array_repr(const CoreArray& array) {
+  std::string text = "CoreArray(shape=" + format_shape(array.shape()) + ", dtype=";
+  text.append(dtype_name(array.dtype()));
+  text += ", data=";
+  // The count comes from the shape, so a 0-d array counts one element.
+  const std::uint64_t count = *checked_element_count(array.shape());
+  if (count > 8 || array.dtype() != DType::Float32) {
+    text += "[" + std::to_string(count) + " elements]";
+  } else {
+    text += '[';
+    const auto values = array.f32();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) text += ", ";
+      text += format_f32(values[i]);
+    }
+    text += ']';
+  }
+  text += ')';
+  return text;
+}
+
+}  // namespace tarnix

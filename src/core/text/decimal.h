@@ -1,0 +1,12 @@
+// Decimal texts of integers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarnix {
+
+// The exact decimal sum of two unsigned 64-bit integers (no wrap-around).
+std::string sum_as_string(std::uint64_t a, std::uint64_t b);
+
+}  // namespace tarnix
