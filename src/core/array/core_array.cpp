@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace tarnix {
 namespace {
 
@@ -20,6 +22,18 @@ std::byte* allocate_zeroed_aligned(std::uint64_t nbytes) {
   const std::uint64_t offset = static_cast<std::uint64_t>(data - base);
   std::memcpy(data - sizeof offset, &offset, sizeof offset);
   return data;
+}
+
+// A large buffer is first touched by whatever fills it: asking for transparent
+// huge pages lets each fault bring in 2 MiB instead of 4 KiB, which otherwise
+// costs more than most fills. Only advice: a refusal changes nothing.
+void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (nbytes < 2 * kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + nbytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -40,6 +54,7 @@ Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
     array.data_ = allocate_zeroed_aligned(array.nbytes_);
     if (!array.data_) return memory_error();
     array.block_.reset(array.data_);
+    advise_huge_pages(array.data_, array.nbytes_);
   }
   array.strides_ = row_major_strides(shape, size);
   array.shape_ = std::move(shape);
