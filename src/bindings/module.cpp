@@ -3,6 +3,7 @@
 #include "bindings/binding.h"
 #include "bindings/core_array_class.h"
 #include "bindings/enum_classes.h"
+#include "core/ops/random.h"
 #include "core/text/decimal.h"
 
 namespace tarnix::binding {
@@ -12,6 +13,8 @@ namespace {
 PyMethodDef* function_table() {
   static PyMethodDef* rows = new PyMethodDef[]{
       function<"sum_as_string(a, b)", &sum_as_string>(""),
+      function<"random_uniform_f32(shape, seed, algo=...)", &tarnix::random_uniform_f32>(""),
+      function<"random_normal_f32(shape, seed, algo=...)", &tarnix::random_normal_f32>(""),
       {},
   };
   return rows;

@@ -1,10 +1,10 @@
 #include "core/array/core_array.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace tarnix {
 namespace {
@@ -16,20 +16,24 @@ std::byte* allocate_zeroed_aligned(std::uint64_t nbytes) {
   const std::uint64_t total = nbytes + CoreArray::kAlignment;
   auto* base = static_cast<std::byte*>(std::calloc(1, total));
   if (!base) return nullptr;
-  // Large blocks ask for transparent huge pages before anything touches them:
-  // filling a fresh block then takes one fault per 2 MiB instead of per 4 KiB.
-  if (total >= (std::uint64_t{4} << 20)) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto start = (reinterpret_cast<std::uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(base) + total) & ~(kHuge - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
   auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(std::uint64_t);
   address = (address + CoreArray::kAlignment - 1) & ~std::uintptr_t{CoreArray::kAlignment - 1};
   auto* data = reinterpret_cast<std::byte*>(address);
   const std::uint64_t offset = static_cast<std::uint64_t>(data - base);
   std::memcpy(data - sizeof offset, &offset, sizeof offset);
   return data;
+}
+
+// A large buffer is first touched by whatever fills it: asking for transparent
+// huge pages lets each fault bring in 2 MiB instead of 4 KiB, which otherwise
+// costs more than most fills. Only advice: a refusal changes nothing.
+void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (nbytes < 2 * kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + nbytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -50,6 +54,7 @@ Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
     array.data_ = allocate_zeroed_aligned(array.nbytes_);
     if (!array.data_) return memory_error();
     array.block_.reset(array.data_);
+    advise_huge_pages(array.data_, array.nbytes_);
   }
   array.strides_ = row_major_strides(shape, size);
   array.shape_ = std::move(shape);

@@ -5,13 +5,17 @@
 namespace tarnix {
 
 std::string core_array_repr(const CoreArray& array) {
-  std::string text = "CoreArray(shape=" + format_shape(array.shape()) + ", dtype=";
+  std::string text = "CoreArray(shape=";
+  text += format_shape(array.shape());
+  text += ", dtype=";
   text.append(dtype_name(array.dtype()));
   text += ", data=";
   // The count comes from the shape, so a 0-d array counts one element.
   const std::uint64_t count = *checked_element_count(array.shape());
   if (count > 8 || array.dtype() != DType::Float32) {
-    text += "[" + std::to_string(count) + " elements]";
+    text += '[';
+    text += std::to_string(count);
+    text += " elements]";
   } else {
     text += '[';
     const auto values = array.f32();
