@@ -20,9 +20,18 @@ copy_ms = best_ms(lambda: np.copyto(dst, a_np))
 copy_gbs = 2 * a_np.nbytes / copy_ms / 1e6
 
 
+def alternate(ours, theirs, number=1, rounds=7):
+    """Best times of the two sides, measured in turns so both see the same machine state."""
+    ours_ms = numpy_ms = float("inf")
+    for _ in range(rounds):
+        ours_ms = min(ours_ms, best_ms(ours, repeat=1, number=number))
+        numpy_ms = min(numpy_ms, best_ms(theirs, repeat=1, number=number))
+    return ours_ms, numpy_ms
+
+
 def bandwidth_row(name, ours, theirs, arrays):
     """A row with the bandwidth reached: `arrays` runs of 4e7 bytes read or written."""
-    ours_ms, numpy_ms = best_ms(ours), best_ms(theirs)
+    ours_ms, numpy_ms = alternate(ours, theirs)
     gbs = arrays * a_np.nbytes / ours_ms / 1e6
     print(f"{name:<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}"
           f"  {gbs:6.1f} GB/s = {gbs / copy_gbs:4.0%} of copy")
@@ -49,7 +58,5 @@ with np.errstate(all="ignore"):
 
 small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], [1000])
 sa, sb = a_np[:1000].copy(), b_np[:1000].copy()
-calls = 10_000
-ours_ms = best_ms(lambda: [small_a.add(small_b) for _ in range(calls)]) / calls
-numpy_ms = best_ms(lambda: [np.add(sa, sb) for _ in range(calls)]) / calls
+ours_ms, numpy_ms = alternate(lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)
 print(f"{'add 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
