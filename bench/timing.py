@@ -12,9 +12,14 @@ def best_ms(fn, repeat=7, number=1):
     return best * 1e3
 
 
-def row(name, ours, numpy, extra=""):
-    """ours / numpy are callables; prints their times and ours/numpy."""
-    ours_ms, numpy_ms = best_ms(ours), best_ms(numpy)
+def row(name, ours, numpy, extra="", rounds=7):
+    """ours / numpy are callables; prints their best times and ours/numpy. The two sides
+    alternate, so both see the same machine state (other work on a shared machine changes
+    memory-bound timings several fold)."""
+    ours_ms = numpy_ms = float("inf")
+    for _ in range(rounds):
+        ours_ms = min(ours_ms, best_ms(ours, repeat=1))
+        numpy_ms = min(numpy_ms, best_ms(numpy, repeat=1))
     print(f"{name:<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f} {extra}")
 
 

@@ -21,6 +21,40 @@ print([str(d) for d in (DType.Float32, DType.Float64, DType.Int32, DType.Int64, 
 print("Int64 itemsize", DType.Int64.itemsize, "| DType.Float64 == 1:", DType.Float64 == 1)
 print("generators:", RngAlgorithm.PCG64, RngAlgorithm.Xoshiro256PP)
 
+section("Creation")
+print(CoreArray.zeros([2, 3]), CoreArray.zeros([2], DType.Int64))
+print(CoreArray.ones([3]), CoreArray.full([2], 2.5))
+print(CoreArray.arange(0, 1, 0.25), CoreArray.linspace(0, 1, 5))
+print(CoreArray.concatenate([CoreArray.ones([1, 3]), CoreArray.zeros([1, 3])]).shape)
+
+section("Element by element, on the work pool")
+x = CoreArray.linspace(-1, 1, 5)
+y = CoreArray.full([5], 0.5)
+print("x        ", x.to_list())
+print("x + y    ", x.add(y).to_list())
+print("x > 0    ", x.gt(CoreArray.zeros([5])).to_list())
+print("exp(x)   ", x.exp())
+print("clip     ", x.clip(-0.5, 0.5).to_list())
+print("x ** 2   ", x.pow(2).to_list())
+
+section("Shapes and indexing")
+m = CoreArray.arange(0, 6).reshape([2, 3])
+print(m, "->", m.transpose())
+print("row 1:", m.getitem(1).to_list(), "| element 4:", m.get_scalar(4))
+print("take [2, 0]:", m.take(CoreArray([2, 0], [2])).to_list())
+print("where > 2:", m.boolean_index(m.gt(CoreArray.full([2, 3], 2))).to_list())
+
+section("Reductions")
+r = CoreArray([3.0, float("nan"), 1.0, 2.0], [4])
+print("nansum", r.nansum(), "nanmax", r.nanmax(), "argmin", CoreArray([3.0, 1.0, 2.0], [3]).argmin())
+print("mean", m.mean(), "std_dev", round(m.std_dev(), 6), "cumsum", m.cumsum().to_list())
+
+section("Seeded random arrays")
+u = tx.random_uniform_f32([2, 3], 42)
+print(u)
+print("same seed, same bits:", u.to_list() == tx.random_uniform_f32([2, 3], 42).to_list())
+print(tx.random_normal_f32([4], 7, RngAlgorithm.Xoshiro256PP))
+
 section("Exact integer text")
 print("2**64 - 1 + 1 =", tx.sum_as_string(2**64 - 1, 1))
 

@@ -12,20 +12,13 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "core/text/parse_decimal.h"
+
 namespace tarnix::pool {
 
 std::optional<std::size_t> parse_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::size_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(value, std::size_t{10}, &value) ||
-        __builtin_add_overflow(value, std::size_t(c - '0'), &value)) {
-      return std::nullopt;
-    }
-  }
-  return value;
+  static_assert(sizeof(std::size_t) == sizeof(std::uint64_t));
+  return parse_decimal_u64(text);
 }
 
 std::size_t resolve_thread_count(const char* num_threads, const char* rs_num_cpus, std::size_t fallback) {
@@ -87,9 +80,11 @@ void execute(FunctionRef<void()> body) {
 }
 
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body) {
+  // Any use creates the pool, an empty one included, so that T is fixed by the
+  // first operation whatever its size.
+  Pool& p = instance();
   if (n == 0) return;
   grain = std::max<std::size_t>(grain, 1);
-  Pool& p = instance();
   if (n <= grain || p.threads == 1) {
     body(0, n);
     return;

@@ -1,0 +1,62 @@
+"""Element-wise methods against the NumPy ufuncs doing the same work.
+
+Memory-bound rows also print the bandwidth reached (bytes read and written per
+second) next to a plain single-threaded copy (np.copyto into an existing
+buffer) of the same data."""
+import numpy as np
+
+import _tarnix_ext as tx
+from timing import best_ms, header, row
+
+N = 10_000_000
+rng = np.random.default_rng(0)
+a_np = rng.uniform(-10, 10, N).astype(np.float32)
+b_np = rng.uniform(-10, 10, N).astype(np.float32)
+a = tx.CoreArray(a_np, [N])
+b = tx.CoreArray(b_np, [N])
+
+dst = np.empty_like(a_np)
+copy_ms = best_ms(lambda: np.copyto(dst, a_np))
+copy_gbs = 2 * a_np.nbytes / copy_ms / 1e6
+
+
+def alternate(ours, theirs, number=1, rounds=7):
+    """Best times of the two sides, measured in turns so both see the same machine state."""
+    ours_ms = numpy_ms = float("inf")
+    for _ in range(rounds):
+        ours_ms = min(ours_ms, best_ms(ours, repeat=1, number=number))
+        numpy_ms = min(numpy_ms, best_ms(theirs, repeat=1, number=number))
+    return ours_ms, numpy_ms
+
+
+def bandwidth_row(name, ours, theirs, arrays):
+    """A row with the bandwidth reached: `arrays` runs of 4e7 bytes read or written."""
+    ours_ms, numpy_ms = alternate(ours, theirs)
+    gbs = arrays * a_np.nbytes / ours_ms / 1e6
+    print(f"{name:<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}"
+          f"  {gbs:6.1f} GB/s = {gbs / copy_gbs:4.0%} of copy")
+
+
+header()
+print(f"{'np.copyto of 4e7 bytes (reference)':<44} {copy_ms:10.4f} ms {'':>13}   {copy_gbs:.1f} GB/s")
+for name, ours, theirs, arrays in [
+    ("add", lambda: a.add(b), lambda: np.add(a_np, b_np), 3),
+    ("mul", lambda: a.mul(b), lambda: np.multiply(a_np, b_np), 3),
+    ("lt", lambda: a.lt(b), lambda: np.less(a_np, b_np), 3),
+    ("clip", lambda: a.clip(-1.0, 1.0), lambda: np.clip(a_np, -1.0, 1.0), 2),
+]:
+    bandwidth_row(f"{name} 1e7 f32", ours, theirs, arrays)
+
+with np.errstate(all="ignore"):
+    for name, ours, theirs in [
+        ("exp", lambda: a.exp(), lambda: np.exp(a_np)),
+        ("sin", lambda: a.sin(), lambda: np.sin(a_np)),
+        ("sqrt", lambda: a.sqrt(), lambda: np.sqrt(a_np)),
+        ("arctan2", lambda: a.arctan2(b), lambda: np.arctan2(a_np, b_np)),
+    ]:
+        row(f"{name} 1e7 f32", ours, theirs)
+
+small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], [1000])
+sa, sb = a_np[:1000].copy(), b_np[:1000].copy()
+ours_ms, numpy_ms = alternate(lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)
+print(f"{'add 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
