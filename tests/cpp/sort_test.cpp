@@ -119,7 +119,7 @@ const Data kData[] = {
      }},
 };
 
-const std::size_t kSizes[] = {0, 1, 2, 5, 20, 21, 255, 256, 257, 3000, 100'000, 100'001, 150'000};
+const std::size_t kSizes[] = {0, 1, 2, 5, 20, 21, 1024, 1025, 3000, 100'000, 100'001, 150'000};
 
 TEST(Sort, MatchesStableOrderAtEverySize) {
   std::mt19937 rng(7);

@@ -14,7 +14,7 @@ namespace {
 // Up to this many values an insertion sort does the work in place.
 constexpr std::size_t kInsertionMax = 20;
 // Up to this many a stable merge sort beats setting up the radix passes.
-constexpr std::size_t kMergeMax = 256;
+constexpr std::size_t kMergeMax = 1024;
 // Sorts of more values than this run on the pool.
 constexpr std::size_t kSerialMax = 100'000;
 
