@@ -24,8 +24,6 @@
 #include <span>
 #include <type_traits>
 
-#include <sys/mman.h>
-
 namespace tarnix::radix {
 
 // The key of a non-NaN float: unsigned keys compare as the floats do under `<`,
@@ -83,33 +81,16 @@ struct FreeDeleter {
 template <typename T>
 using Scratch = std::unique_ptr<T[], FreeDeleter>;
 
-// Asks for huge pages behind the whole 2 MiB pages inside a block not touched
-// yet. Only a hint: nothing changes when the system says no.
-inline void advise_huge_pages(void* block, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Uninitialised scratch storage for trivial types, or null when memory runs
-// out. Large blocks are aligned to 2 MiB and asked to be backed by huge pages:
-// a sort touches every page of its scratch once, and first touches of small
-// pages would cost it more than the sorting.
+// out. (Huge-page advice was tried here: with other large allocations coming
+// and going between calls it made the argsort of 10^7 values slower.)
 template <typename T>
 Scratch<T> try_allocate(std::size_t count) {
-  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 16);
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
   if (count == 0) count = 1;
   // No object may be larger than the address difference type allows.
-  if (count > (static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - kHuge) / sizeof(T)) {
-    return nullptr;
-  }
-  const std::size_t bytes = count * sizeof(T);
-  if (bytes < 2 * kHuge) return Scratch<T>(static_cast<T*>(std::malloc(bytes)));
-  void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-  if (block) advise_huge_pages(block, bytes);
-  return Scratch<T>(static_cast<T*>(block));
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T)) return nullptr;
+  return Scratch<T>(static_cast<T*>(std::malloc(count * sizeof(T))));
 }
 
 // The sort on the calling thread, in digits of kBits bits.
