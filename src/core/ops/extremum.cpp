@@ -1,6 +1,7 @@
 #include "core/ops/extremum.h"
 
 #include "core/ops/extremum_avx2.h"
+#include "core/ops/extremum_lanes.h"
 
 #include <immintrin.h>
 
@@ -20,6 +21,7 @@ struct Greater {
   static __m128 pick(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
   static __m128 beats(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
   static constexpr float kStart = -std::numeric_limits<float>::infinity();
+  static constexpr bool kGreater = true;
 };
 
 struct Less {
@@ -27,6 +29,7 @@ struct Less {
   static __m128 pick(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
   static __m128 beats(__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }
   static constexpr float kStart = std::numeric_limits<float>::infinity();
+  static constexpr bool kGreater = false;
 };
 
 constexpr std::size_t kLanes = 4;
@@ -58,13 +61,10 @@ float nan_extreme(std::span<const float> x) {
   const float best = extreme_value<Cmp>(x);
   // The loop keeps the first of equal values; equal floats have equal bits
   // except +0.0 and -0.0, so a zero result is the first zero of the run.
-  if (best == 0.0f) return *std::ranges::find(x, 0.0f);
-  return best;
+  return extremum::with_first_zero_sign(best, x.data());
 }
 
-// Elements per block: lane indices stay 32-bit within one block.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
-static_assert(kBlock % kStep == 0);
+static_assert(extremum::kBlock % kStep == 0);
 
 // One accumulator: the lane-wise best value so far and where the loop was
 // when the lane last improved (kNone until it improves on the starting best).
@@ -87,7 +87,7 @@ inline void track(Track& t, const float* at, __m128i here) {
 // it moves the answer (which keeps ties on the earlier element).
 template <typename Cmp>
 void improve_over_block(const float* p, std::size_t base, std::size_t count, float& best, std::uint64_t& where) {
-  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+  using extremum::kNone;
   // Four named accumulators (not an array) stay in registers. They record the
   // loop's offset only; the lane and accumulator add their own place at the end.
   const Track start{_mm_set1_ps(best), _mm_set1_epi32(kNone)};
@@ -109,15 +109,48 @@ void improve_over_block(const float* p, std::size_t base, std::size_t count, flo
     _mm_store_ps(values + k * kLanes, tracks[k].value);
     _mm_store_si128(reinterpret_cast<__m128i*>(indices + k * kLanes), tracks[k].index);
   }
-  for (std::size_t l = 0; l < kStep; ++l) {
+  extremum::fold_lanes(values, indices, kStep, Cmp::kGreater, base, best, where);
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+}  // namespace
+
+namespace extremum {
+
+std::uint64_t first_extreme_index(const float* p, std::size_t n, std::size_t step, bool greater, BlockScan scan) {
+  float best = p[0];
+  std::uint64_t where = 0;
+  if (std::isnan(best)) return 0;  // nothing compares beyond a NaN at the start
+  std::size_t i = 1;
+  while (n - i >= step) {
+    const std::size_t count = std::min(kBlock, (n - i) / step * step);
+    scan(p, i, count, best, where);
+    i += count;
+  }
+  for (; i < n; ++i) {
+    if (greater ? p[i] > best : p[i] < best) {
+      best = p[i];
+      where = i;
+    }
+  }
+  return where;
+}
+
+void fold_lanes(const float* values, std::int32_t* indices, std::size_t lanes, bool greater, std::size_t base,
+                float& best, std::uint64_t& where) {
+  for (std::size_t l = 0; l < lanes; ++l) {
     if (indices[l] != kNone) indices[l] += static_cast<std::int32_t>(l);
   }
   float block_best = best;
   std::int32_t block_index = kNone;
-  for (std::size_t l = 0; l < kStep; ++l) {
+  for (std::size_t l = 0; l < lanes; ++l) {
     if (indices[l] == kNone) continue;
-    if (block_index == kNone || Cmp::better(values[l], block_best) ||
-        (values[l] == block_best && indices[l] < block_index)) {
+    const bool better = greater ? values[l] > block_best : values[l] < block_best;
+    if (block_index == kNone || better || (values[l] == block_best && indices[l] < block_index)) {
       block_best = values[l];
       block_index = indices[l];
     }
@@ -128,40 +161,23 @@ void improve_over_block(const float* p, std::size_t base, std::size_t count, flo
   }
 }
 
-template <typename Cmp>
-std::uint64_t first_extreme_index(std::span<const float> x) {
-  const float* p = x.data();
-  const std::size_t n = x.size();
-  float best = p[0];
-  std::uint64_t where = 0;
-  if (std::isnan(best)) return 0;  // nothing compares beyond a NaN at the start
-  std::size_t i = 1;
-  while (n - i >= kStep) {
-    const std::size_t count = std::min(kBlock, (n - i) / kStep * kStep);
-    improve_over_block<Cmp>(p, i, count, best, where);
-    i += count;
-  }
-  for (; i < n; ++i) {
-    if (Cmp::better(p[i], best)) {
-      best = p[i];
-      where = i;
-    }
-  }
-  return where;
+float with_first_zero_sign(float best, const float* p) {
+  if (best != 0.0f) return best;
+  while (*p != 0.0f) ++p;
+  return *p;
 }
 
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-
-}  // namespace
+}  // namespace extremum
 
 namespace sse2 {
 float nanmax_f32(std::span<const float> x) { return nan_extreme<Greater>(x); }
 float nanmin_f32(std::span<const float> x) { return nan_extreme<Less>(x); }
-std::uint64_t argmax_f32(std::span<const float> x) { return first_extreme_index<Greater>(x); }
-std::uint64_t argmin_f32(std::span<const float> x) { return first_extreme_index<Less>(x); }
+std::uint64_t argmax_f32(std::span<const float> x) {
+  return extremum::first_extreme_index(x.data(), x.size(), kStep, true, &improve_over_block<Greater>);
+}
+std::uint64_t argmin_f32(std::span<const float> x) {
+  return extremum::first_extreme_index(x.data(), x.size(), kStep, false, &improve_over_block<Less>);
+}
 }  // namespace sse2
 
 float nanmax_f32(std::span<const float> x) {

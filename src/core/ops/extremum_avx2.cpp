@@ -2,6 +2,7 @@
 // same bits. Everything here is file-local so that no AVX2 code can stand in for
 // a shared inline function elsewhere.
 #include "core/ops/extremum_avx2.h"
+#include "core/ops/extremum_lanes.h"
 
 #include <immintrin.h>
 
@@ -15,6 +16,7 @@ struct Greater {
   static __m256 pick(__m256 a, __m256 b) { return _mm256_max_ps(a, b); }  // a > b ? a : b
   static __m256 beats(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
   static constexpr float kStart = -std::numeric_limits<float>::infinity();
+  static constexpr bool kGreater = true;
 };
 
 struct Less {
@@ -22,13 +24,13 @@ struct Less {
   static __m256 pick(__m256 a, __m256 b) { return _mm256_min_ps(a, b); }  // a < b ? a : b
   static __m256 beats(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
   static constexpr float kStart = std::numeric_limits<float>::infinity();
+  static constexpr bool kGreater = false;
 };
 
 constexpr std::size_t kLanes = 8;
 constexpr std::size_t kAccumulators = 4;
 constexpr std::size_t kStep = kLanes * kAccumulators;
-constexpr std::size_t kBlock = std::size_t{1} << 20;
-static_assert(kBlock % kStep == 0);
+static_assert(extremum::kBlock % kStep == 0);
 
 template <typename Cmp>
 float extreme_value(const float* p, std::size_t n) {
@@ -48,11 +50,7 @@ float extreme_value(const float* p, std::size_t n) {
 
 template <typename Cmp>
 float nan_extreme(const float* p, std::size_t n) {
-  const float best = extreme_value<Cmp>(p, n);
-  if (best != 0.0f) return best;
-  std::size_t i = 0;
-  while (p[i] != 0.0f) ++i;
-  return p[i];  // the first zero met, with its sign
+  return extremum::with_first_zero_sign(extreme_value<Cmp>(p, n), p);
 }
 
 // One accumulator: the lane-wise best value so far and where the loop was
@@ -76,7 +74,7 @@ inline void track(Track& t, const float* at, __m256i here) {
 // it moves the answer (which keeps ties on the earlier element).
 template <typename Cmp>
 void improve_over_block(const float* p, std::size_t base, std::size_t count, float& best, std::uint64_t& where) {
-  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+  using extremum::kNone;
   // Four named accumulators (not an array) stay in registers. They record the
   // loop's offset only; the lane and accumulator add their own place at the end.
   const Track start{_mm256_set1_ps(best), _mm256_set1_epi32(kNone)};
@@ -98,51 +96,18 @@ void improve_over_block(const float* p, std::size_t base, std::size_t count, flo
     _mm256_store_ps(values + k * kLanes, tracks[k].value);
     _mm256_store_si256(reinterpret_cast<__m256i*>(indices + k * kLanes), tracks[k].index);
   }
-  for (std::size_t l = 0; l < kStep; ++l) {
-    if (indices[l] != kNone) indices[l] += static_cast<std::int32_t>(l);
-  }
-  float block_best = best;
-  std::int32_t block_index = kNone;
-  for (std::size_t l = 0; l < kStep; ++l) {
-    if (indices[l] == kNone) continue;
-    if (block_index == kNone || Cmp::better(values[l], block_best) ||
-        (values[l] == block_best && indices[l] < block_index)) {
-      block_best = values[l];
-      block_index = indices[l];
-    }
-  }
-  if (block_index != kNone) {
-    best = block_best;
-    where = base + static_cast<std::uint64_t>(block_index);
-  }
-}
-
-template <typename Cmp>
-std::uint64_t first_extreme_index(const float* p, std::size_t n) {
-  float best = p[0];
-  std::uint64_t where = 0;
-  if (__builtin_isnan(best)) return 0;
-  std::size_t i = 1;
-  while (n - i >= kStep) {
-    const std::size_t whole = (n - i) / kStep * kStep;
-    const std::size_t count = whole < kBlock ? whole : kBlock;
-    improve_over_block<Cmp>(p, i, count, best, where);
-    i += count;
-  }
-  for (; i < n; ++i) {
-    if (Cmp::better(p[i], best)) {
-      best = p[i];
-      where = i;
-    }
-  }
-  return where;
+  extremum::fold_lanes(values, indices, kStep, Cmp::kGreater, base, best, where);
 }
 
 }  // namespace
 
 float nanmax_f32(const float* p, std::size_t n) { return nan_extreme<Greater>(p, n); }
 float nanmin_f32(const float* p, std::size_t n) { return nan_extreme<Less>(p, n); }
-std::uint64_t argmax_f32(const float* p, std::size_t n) { return first_extreme_index<Greater>(p, n); }
-std::uint64_t argmin_f32(const float* p, std::size_t n) { return first_extreme_index<Less>(p, n); }
+std::uint64_t argmax_f32(const float* p, std::size_t n) {
+  return extremum::first_extreme_index(p, n, kStep, true, &improve_over_block<Greater>);
+}
+std::uint64_t argmin_f32(const float* p, std::size_t n) {
+  return extremum::first_extreme_index(p, n, kStep, false, &improve_over_block<Less>);
+}
 
 }  // namespace tarnix::avx2
