@@ -21,74 +21,62 @@ namespace tarnix::binding {
 template <typename T>
 struct Caster;
 
+// A plain value: value-initialised when the argument is omitted.
+template <typename T>
+struct ValueCaster {
+  T value{};
+  void set_default() { value = T{}; }
+  T get() const { return value; }
+};
+
 // ---- integers ---------------------------------------------------------------
 
 template <>
-struct Caster<std::uint64_t> {
-  std::uint64_t value = 0;
+struct Caster<std::uint64_t> : ValueCaster<std::uint64_t> {
   bool load(PyObject* object);
-  void set_default() { value = 0; }
-  std::uint64_t get() const { return value; }
 };
 
 template <>
-struct Caster<std::int64_t> {
-  std::int64_t value = 0;
+struct Caster<std::int64_t> : ValueCaster<std::int64_t> {
   bool load(PyObject* object);
-  void set_default() { value = 0; }
-  std::int64_t get() const { return value; }
 };
 
 // The interpreter's C long conversion with the range of a 32-bit long.
 template <>
-struct Caster<std::int32_t> {
-  std::int32_t value = 0;
+struct Caster<std::int32_t> : ValueCaster<std::int32_t> {
   bool load(PyObject* object);
-  void set_default() { value = 0; }
-  std::int32_t get() const { return value; }
 };
 
 template <>
-struct Caster<std::uint8_t> {
-  std::uint8_t value = 0;
+struct Caster<std::uint8_t> : ValueCaster<std::uint8_t> {
   bool load(PyObject* object);
-  void set_default() { value = 0; }
-  std::uint8_t get() const { return value; }
 };
 
 // ---- floats and truth values -----------------------------------------------
 
 template <>
-struct Caster<double> {
-  double value = 0;
+struct Caster<double> : ValueCaster<double> {
   bool load(PyObject* object) {
     value = PyFloat_AsDouble(object);
     return !(value == -1.0 && PyErr_Occurred());
   }
-  void set_default() { value = 0; }
-  double get() const { return value; }
 };
 
+// The double narrowed to the nearest single-precision value.
 template <>
-struct Caster<float> {
-  float value = 0;
+struct Caster<float> : ValueCaster<float> {
   bool load(PyObject* object) {
     Caster<double> wide;
     if (!wide.load(object)) return false;
     value = static_cast<float>(wide.value);
     return true;
   }
-  void set_default() { value = 0; }
-  float get() const { return value; }
 };
 
 // Exactly True or False, or a numpy boolean.
 template <>
-struct Caster<bool> {
-  bool value = false;
+struct Caster<bool> : ValueCaster<bool> {
   bool load(PyObject* object);
-  void set_default() { value = false; }
-  bool get() const { return value; }
 };
 
 // ---- text --------------------------------------------------------------------
@@ -188,16 +176,13 @@ struct Caster<std::vector<const Value*>> {
 // borrow that ends at once.
 template <typename Enum>
   requires std::is_enum_v<Enum> && BoundClass<Enum>
-struct Caster<Enum> {
-  Enum value{};
+struct Caster<Enum> : ValueCaster<Enum> {
   bool load(PyObject* object) {
     InstanceCaster<Enum, false> member;
     if (!member.load(object)) return false;
-    value = member.get();
+    this->value = member.get();
     return true;
   }
-  void set_default() { value = Enum{}; }
-  Enum get() const { return value; }
 };
 
 // The caster of a body parameter of type P.

@@ -35,37 +35,30 @@ TEST(Convert, FloatToIndexTruncatesAndSaturates) {
   for (const auto& c : cases) EXPECT_EQ(f32_to_u64_saturating(c.in), c.out) << c.in;
 }
 
+void expect_transposed(std::uint64_t rows, std::uint64_t cols) {
+  std::vector<float> in(rows * cols);
+  std::iota(in.begin(), in.end(), 0.0f);
+  std::vector<float> out(rows * cols, -1.0f);
+  transpose_f32(in.data(), out.data(), rows, cols);
+  for (std::uint64_t i = 0; i < rows; ++i) {
+    for (std::uint64_t j = 0; j < cols; ++j) {
+      ASSERT_EQ(out[j * rows + i], in[i * cols + j]) << rows << "x" << cols << " at " << i << "," << j;
+    }
+  }
+}
+
 TEST(Transpose, MatchesElementByElementForAllEdgeShapes) {
   // Sizes around the 4 x 4 kernels and the tiles, including thin matrices.
   for (std::uint64_t rows : {1u, 3u, 4u, 5u, 15u, 16u, 17u, 33u, 70u}) {
-    for (std::uint64_t cols : {1u, 2u, 4u, 7u, 16u, 19u, 32u, 65u}) {
-      std::vector<float> in(rows * cols);
-      std::iota(in.begin(), in.end(), 0.0f);
-      std::vector<float> out(rows * cols, -1.0f);
-      transpose_f32(in.data(), out.data(), rows, cols);
-      for (std::uint64_t i = 0; i < rows; ++i) {
-        for (std::uint64_t j = 0; j < cols; ++j) {
-          ASSERT_EQ(out[j * rows + i], in[i * cols + j]) << rows << "x" << cols << " at " << i << "," << j;
-        }
-      }
-    }
+    for (std::uint64_t cols : {1u, 2u, 4u, 7u, 16u, 19u, 32u, 65u}) expect_transposed(rows, cols);
   }
 }
 
 TEST(Transpose, LargeMatricesOnBothPaths) {
   // Past the streaming threshold: rows a multiple of 4 (streamed stores), and
   // not (ordinary tiles); odd column counts leave a column tail.
-  for (auto [rows, cols] : {std::pair<std::uint64_t, std::uint64_t>{2052, 1027}, {2050, 1100}}) {
-    std::vector<float> in(rows * cols);
-    std::iota(in.begin(), in.end(), 0.0f);
-    std::vector<float> out(rows * cols, -1.0f);
-    transpose_f32(in.data(), out.data(), rows, cols);
-    for (std::uint64_t i = 0; i < rows; ++i) {
-      for (std::uint64_t j = 0; j < cols; ++j) {
-        ASSERT_EQ(out[j * rows + i], in[i * cols + j]) << rows << "x" << cols << " at " << i << "," << j;
-      }
-    }
-  }
+  expect_transposed(2052, 1027);
+  expect_transposed(2050, 1100);
 }
 
 }  // namespace
