@@ -48,6 +48,15 @@ bool Caster<std::uint8_t>::load(PyObject* object) {
 
 namespace {
 
+// Owns one reference for the scope.
+struct OwnedReference {
+  PyObject* object;
+  explicit OwnedReference(PyObject* owned) : object(owned) {}
+  OwnedReference(const OwnedReference&) = delete;
+  OwnedReference& operator=(const OwnedReference&) = delete;
+  ~OwnedReference() { Py_XDECREF(object); }
+};
+
 // A numpy boolean: a type whose module is "numpy" and whose name is "bool_" or "bool".
 bool is_numpy_bool(PyObject* object) {
   PyTypeObject* type = Py_TYPE(object);
@@ -121,16 +130,16 @@ bool for_each_sequence_item(PyObject* object, void* context, void (*reserve)(voi
   } else {
     reserve(context, std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 24));
   }
-  PyObject* iterator = PyObject_GetIter(object);
-  if (!iterator) return false;
-  bool ok = true;
-  while (PyObject* element = PyIter_Next(iterator)) {
-    ok = item(context, element);
-    Py_DECREF(element);
-    if (!ok) break;
+  // item() may throw std::bad_alloc while growing its vector: the references
+  // are dropped on that path too.
+  const OwnedReference iterator{PyObject_GetIter(object)};
+  if (!iterator.object) return false;
+  while (true) {
+    const OwnedReference element{PyIter_Next(iterator.object)};
+    if (!element.object) break;
+    if (!item(context, element.object)) return false;
   }
-  Py_DECREF(iterator);
-  return ok && !PyErr_Occurred();
+  return !PyErr_Occurred();
 }
 
 }  // namespace tarnix::binding

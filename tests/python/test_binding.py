@@ -4,6 +4,8 @@ import re
 import numpy as np
 import pytest
 
+from conftest import run_child
+
 
 def raises(exc, text):
     return pytest.raises(exc, match="^" + re.escape(text) + "$")
@@ -142,3 +144,33 @@ def test_float_items_accept_index_and_float_conversions(tx):
 
     a = tx.CoreArray([True, 2, 1e40, Indexable(), np.float64(0.5)], [5])
     assert repr(a) == "CoreArray(shape=[5], dtype=Float32, data=[1.0, 2.0, inf, 7.0, 0.5])"
+
+
+def test_memory_error_while_reading_a_sequence_releases_its_iterator():
+    # Growing the converted values fails under an address-space limit; the
+    # sequence's iterator must still be released (its finally clause runs).
+    out = run_child(
+        """
+import os, resource, _tarnix_ext as t
+closed = []
+class Endless:
+    def __len__(self): return 0
+    def __getitem__(self, i): return 1.0
+    def __iter__(self):
+        try:
+            while True:
+                yield 1.0
+        finally:
+            closed.append(True)
+vm = int(open('/proc/self/statm').read().split()[0]) * os.sysconf('SC_PAGE_SIZE')
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (vm + (1 << 28), hard))
+try:
+    t.CoreArray(Endless(), [1])
+except MemoryError:
+    print('MemoryError')
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+print(closed)
+"""
+    )
+    assert out.split("\n")[:2] == ["MemoryError", "[True]"]
