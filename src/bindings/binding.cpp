@@ -37,15 +37,23 @@ bool place_keyword(const Signature& sig, std::string_view class_name, std::strin
   return false;
 }
 
-bool keyword_text(PyObject* name, std::string_view& text) {
-  Py_ssize_t size = 0;
-  const char* utf8 = PyUnicode_Check(name) ? PyUnicode_AsUTF8AndSize(name, &size) : nullptr;
-  if (!utf8) {
-    if (!PyErr_Occurred()) raise_type_error("keywords must be strings");
+// Matches one keyword given as a Python object; false with TypeError set.
+bool place_keyword_object(const Signature& sig, std::string_view class_name, PyObject* name, PyObject* value,
+                          PyObject** slots) {
+  if (!PyUnicode_Check(name)) {
+    raise_type_error("keywords must be strings");
     return false;
   }
-  text = std::string_view(utf8, static_cast<std::size_t>(size));
-  return true;
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(name, &size);
+  if (!utf8) {
+    // Not valid UTF-8 (a lone surrogate): it names no parameter.
+    PyErr_Clear();
+    const std::string display = display_name(class_name, sig);
+    PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", display.c_str(), name);
+    return false;
+  }
+  return place_keyword(sig, class_name, std::string_view(utf8, static_cast<std::size_t>(size)), value, slots);
 }
 
 }  // namespace
@@ -70,17 +78,15 @@ bool match_arguments(const Signature& sig, std::string_view class_name, PyObject
   if (keywords.names) {
     const Py_ssize_t count = PyTuple_Size(keywords.names);
     for (Py_ssize_t i = 0; i < count; ++i) {
-      std::string_view keyword;
-      if (!keyword_text(PyTuple_GetItem(keywords.names, i), keyword)) return false;
-      if (!place_keyword(sig, class_name, keyword, keywords.values[i], slots)) return false;
+      if (!place_keyword_object(sig, class_name, PyTuple_GetItem(keywords.names, i), keywords.values[i], slots)) {
+        return false;
+      }
     }
   } else if (keywords.dict) {
     Py_ssize_t position = 0;
     PyObject *key, *value;
     while (PyDict_Next(keywords.dict, &position, &key, &value)) {
-      std::string_view keyword;
-      if (!keyword_text(key, keyword)) return false;
-      if (!place_keyword(sig, class_name, keyword, value, slots)) return false;
+      if (!place_keyword_object(sig, class_name, key, value, slots)) return false;
     }
   }
 

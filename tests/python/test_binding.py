@@ -19,6 +19,7 @@ def raises(exc, text):
         ((1, 2, 3), {}, "sum_as_string() takes 2 positional arguments but 3 were given"),
         ((1, 2), {"c": 3}, "sum_as_string() got an unexpected keyword argument 'c'"),
         ((1,), {"a": 2}, "sum_as_string() got multiple values for argument 'a'"),
+        ((1,), {"\udc80": 2}, "sum_as_string() got an unexpected keyword argument '\udc80'"),
         ((1.5, 2), {}, "argument 'a': 'float' object cannot be interpreted as an integer"),
         ((1, "2"), {}, "argument 'b': 'str' object cannot be interpreted as an integer"),
     ],
