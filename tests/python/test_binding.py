@@ -175,3 +175,27 @@ print(closed)
 """
     )
     assert out.split("\n")[:2] == ["MemoryError", "[True]"]
+
+
+def _fake_type(name, module):
+    return type(name, (), {"__module__": module, "__bool__": lambda self: True})()
+
+
+@pytest.mark.parametrize(
+    "flag, accepted",
+    [
+        (np.True_, True),
+        (_fake_type("bool", "numpy"), True),  # numpy 2 names its boolean type "bool"
+        (_fake_type("bool_", "numpy"), True),
+        (_fake_type("bool_", "numpyx"), False),
+        (_fake_type("boolean", "numpy"), False),
+        (1, False),
+    ],
+)
+def test_truth_values_accept_only_bools_and_numpy_bools(tx, flag, accepted):
+    a = tx.CoreArray([1.0, 2.0], [2])
+    if accepted:
+        assert a.sort(descending=flag).to_list() == [2.0, 1.0]
+    else:
+        with raises(TypeError, f"argument 'descending': '{type(flag).__qualname__}' object is not an instance of 'bool'"):
+            a.sort(descending=flag)
