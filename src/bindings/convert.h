@@ -152,18 +152,38 @@ struct InstanceCaster {
   std::conditional_t<Exclusive, Value&, const Value&> get() { return instance->value; }
 };
 
-// A sequence of instances, each borrowed shared until the call ends.
+// A sequence of instances, each borrowed shared until the call ends. Each
+// element is also held by a reference of our own: an iterator may hand out
+// objects that nothing else keeps alive.
 template <BoundClass Value>
 struct Caster<std::vector<const Value*>> {
   std::vector<const Value*> value;
+  std::vector<PyObject*> held;
   std::vector<BorrowGuard> guards;
+
+  Caster() = default;
+  Caster(const Caster&) = delete;
+  Caster& operator=(const Caster&) = delete;
+  ~Caster() {
+    guards.clear();  // the borrows end before the objects may go
+    for (PyObject* element : held) Py_DECREF(element);
+  }
+
   bool load(PyObject* object) {
     return for_each_sequence_item(
-        object, this, [](void* self, std::size_t n) { static_cast<Caster*>(self)->value.reserve(n); },
+        object, this,
+        [](void* self_ptr, std::size_t n) {
+          auto* self = static_cast<Caster*>(self_ptr);
+          self->value.reserve(n);
+          self->held.reserve(n);
+          self->guards.reserve(n);
+        },
         [](void* self_ptr, PyObject* item) {
           auto* self = static_cast<Caster*>(self_ptr);
           InstanceCaster<Value, false> element;
           if (!element.load(item)) return false;
+          self->held.push_back(item);
+          Py_INCREF(item);
           self->value.push_back(&element.get());
           self->guards.push_back(std::move(element.guard));
           return true;
