@@ -157,3 +157,41 @@ def test_create_destroy_cycles_leak_nothing(tx):
     gc.collect()
     assert _rss_kib() - start < 20_000  # 500 arrays of 400 KB would be 200 MB
     assert sys.getrefcount(member) == base_refs
+
+
+def test_class_docstring_and_signature(tx):
+    assert tx.CoreArray.__text_signature__ == "(data, shape)"
+    lines = tx.CoreArray.__doc__.split("\n")
+    assert "Primary backing store for tarnix arrays." in lines[0]
+    assert lines[1:6] == [
+        "", "Features:", "- 64-byte aligned memory (SIMD-optimal)", "- C-contiguous row-major layout",
+        "- Zero-copy pointer exposure for FFI",
+    ]
+    assert len(lines) == 7 and lines[6].startswith("- ")
+
+
+GETTER_DOCS = {
+    "data_ptr": "Raw pointer to the data buffer (for FFI).", "shape": "Shape of the array.",
+    "strides": "Byte strides of the array.", "dtype": "Data type of the array.", "ndim": "Number of dimensions.",
+    "element_count": "Total number of elements.", "nbytes": "Total size in bytes.",
+}
+
+METHOD_ORDER = """
+is_contiguous to_list zeros ones full arange concatenate add sub mul div sum mean eq ne gt lt ge le neg abs sqrt
+exp log sin pow power mod_op floor_div logical_and logical_or logical_not logical_xor sort argsort argmax argmin
+is_even is_odd linspace take boolean_index cos tan arcsin arccos arctan arctan2 sinh cosh tanh arcsinh arccosh
+arctanh exp2 expm1 log2 log10 log1p floor_op ceil_op round_op trunc_op rint sign_op clip copysign square
+reciprocal cbrt degrees_op radians_op hypot bitwise_and bitwise_or bitwise_xor bitwise_not left_shift right_shift
+prod std_dev var cumsum cumprod nansum nanmean nanmax nanmin zeros_like ones_like full_like reshape transpose
+get_scalar getitem cholesky matmul
+""".split()
+
+
+def test_getters_and_methods_in_declared_order(tx):
+    declared = [name for name in vars(tx.CoreArray) if not name.startswith("__")]
+    getters = [name for name in declared if name in GETTER_DOCS]
+    methods = [name for name in declared if name not in GETTER_DOCS]
+    assert getters == list(GETTER_DOCS)
+    assert {name: getattr(tx.CoreArray, name).__doc__ for name in getters} == GETTER_DOCS
+    # Methods that are not built yet are absent; the others keep their order.
+    assert methods == [name for name in METHOD_ORDER if name in methods]
