@@ -145,9 +145,9 @@ PyObject* call(std::string_view class_name, PyObject* self, PyObject* const* arg
   static_assert(Traits::arity == Sig.count + offset, "the body's parameters must match the signature");
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     std::array<PyObject*, kMaxParameters> slots{};
-    if constexpr (Sig.count > 0) {
-      if (!match_arguments(Sig, class_name, args, nargs, keywords, slots.data())) return nullptr;
-    }
+    // Also without parameters: a constructor taking none must still refuse
+    // arguments (rows without parameters get none from the interpreter).
+    if (!match_arguments(Sig, class_name, args, nargs, keywords, slots.data())) return nullptr;
     CastersOf<typename Traits::Args> casters;
     if constexpr (HasReceiver) {
       if (!std::get<0>(casters).load(self)) return nullptr;  // no argument prefix for the receiver
