@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tarnix::binding {
 
@@ -121,16 +122,17 @@ bool for_each_sequence_item(PyObject* object, void* context, void (*reserve)(voi
   } else {
     reserve(context, std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 24));
   }
-  PyObject* iterator = PyObject_GetIter(object);
+  // Owned references, so that a std::bad_alloc thrown by `item` leaks neither.
+  struct Release {
+    void operator()(PyObject* o) const { Py_DECREF(o); }
+  };
+  using Owned = std::unique_ptr<PyObject, Release>;
+  const Owned iterator(PyObject_GetIter(object));
   if (!iterator) return false;
-  bool ok = true;
-  while (PyObject* element = PyIter_Next(iterator)) {
-    ok = item(context, element);
-    Py_DECREF(element);
-    if (!ok) break;
+  while (const Owned element{PyIter_Next(iterator.get())}) {
+    if (!item(context, element.get())) return false;
   }
-  Py_DECREF(iterator);
-  return ok && !PyErr_Occurred();
+  return !PyErr_Occurred();
 }
 
 }  // namespace tarnix::binding
