@@ -172,12 +172,7 @@ struct Caster<std::vector<const Value*>> {
   bool load(PyObject* object) {
     return for_each_sequence_item(
         object, this,
-        [](void* self_ptr, std::size_t n) {
-          auto* self = static_cast<Caster*>(self_ptr);
-          self->value.reserve(n);
-          self->owned.reserve(n);
-          self->guards.reserve(n);
-        },
+        [](void* self, std::size_t n) { static_cast<Caster*>(self)->value.reserve(n); },
         [](void* self_ptr, PyObject* item) {
           auto* self = static_cast<Caster*>(self_ptr);
           InstanceCaster<Value, false> element;
