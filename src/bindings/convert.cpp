@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tarnix::binding {
 
@@ -47,15 +48,6 @@ bool Caster<std::uint8_t>::load(PyObject* object) {
 }
 
 namespace {
-
-// Owns one reference for the scope.
-struct OwnedReference {
-  PyObject* object;
-  explicit OwnedReference(PyObject* owned) : object(owned) {}
-  OwnedReference(const OwnedReference&) = delete;
-  OwnedReference& operator=(const OwnedReference&) = delete;
-  ~OwnedReference() { Py_XDECREF(object); }
-};
 
 // A numpy boolean: a type whose module is "numpy" and whose name is "bool_" or "bool".
 bool is_numpy_bool(PyObject* object) {
@@ -130,14 +122,15 @@ bool for_each_sequence_item(PyObject* object, void* context, void (*reserve)(voi
   } else {
     reserve(context, std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 24));
   }
-  // item() may throw std::bad_alloc while growing its vector: the references
-  // are dropped on that path too.
-  const OwnedReference iterator{PyObject_GetIter(object)};
-  if (!iterator.object) return false;
-  while (true) {
-    const OwnedReference element{PyIter_Next(iterator.object)};
-    if (!element.object) break;
-    if (!item(context, element.object)) return false;
+  // Owned references, so that a std::bad_alloc thrown by `item` leaks neither.
+  struct Release {
+    void operator()(PyObject* o) const { Py_DECREF(o); }
+  };
+  using Owned = std::unique_ptr<PyObject, Release>;
+  const Owned iterator(PyObject_GetIter(object));
+  if (!iterator) return false;
+  while (const Owned element{PyIter_Next(iterator.get())}) {
+    if (!item(context, element.get())) return false;
   }
   return !PyErr_Occurred();
 }

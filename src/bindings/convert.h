@@ -152,40 +152,35 @@ struct InstanceCaster {
   std::conditional_t<Exclusive, Value&, const Value&> get() { return instance->value; }
 };
 
-// A sequence of instances, each borrowed shared until the call ends. Each
-// element is also held by a reference of our own: an iterator may hand out
-// objects that nothing else keeps alive.
+// A sequence of instances, each kept alive and borrowed shared until the call
+// ends. The sequence need not hold its items: one that makes a new object for
+// each index would otherwise free it while the body still reads it.
 template <BoundClass Value>
 struct Caster<std::vector<const Value*>> {
   std::vector<const Value*> value;
-  std::vector<PyObject*> held;
-  std::vector<BorrowGuard> guards;
+  std::vector<PyObject*> owned;     // strong references
+  std::vector<BorrowGuard> guards;  // released before the references go
 
   Caster() = default;
   Caster(const Caster&) = delete;
   Caster& operator=(const Caster&) = delete;
   ~Caster() {
-    guards.clear();  // the borrows end before the objects may go
-    for (PyObject* element : held) Py_DECREF(element);
+    guards.clear();
+    for (PyObject* object : owned) Py_DECREF(object);
   }
 
   bool load(PyObject* object) {
     return for_each_sequence_item(
         object, this,
-        [](void* self_ptr, std::size_t n) {
-          auto* self = static_cast<Caster*>(self_ptr);
-          self->value.reserve(n);
-          self->held.reserve(n);
-          self->guards.reserve(n);
-        },
+        [](void* self, std::size_t n) { static_cast<Caster*>(self)->value.reserve(n); },
         [](void* self_ptr, PyObject* item) {
           auto* self = static_cast<Caster*>(self_ptr);
           InstanceCaster<Value, false> element;
           if (!element.load(item)) return false;
-          self->held.push_back(item);
+          self->owned.push_back(item);
           Py_INCREF(item);
-          self->value.push_back(&element.get());
           self->guards.push_back(std::move(element.guard));
+          self->value.push_back(&element.get());
           return true;
         });
   }

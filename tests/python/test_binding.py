@@ -199,33 +199,3 @@ def test_truth_values_accept_only_bools_and_numpy_bools(tx, flag, accepted):
     else:
         with raises(TypeError, f"argument 'descending': '{type(flag).__qualname__}' object is not an instance of 'bool'"):
             a.sort(descending=flag)
-
-
-class FreshArrays:
-    """A sequence whose iterator makes each array on the fly and keeps none."""
-
-    def __init__(self, tx, count):
-        self.tx, self.count = tx, count
-
-    def __len__(self):
-        return self.count
-
-    def __getitem__(self, i):
-        raise IndexError(i)
-
-    def __iter__(self):
-        for k in range(self.count):
-            yield self.tx.CoreArray([float(k + 1)] * 4, [4])
-
-
-def test_sequence_of_instances_keeps_each_element_alive_for_the_call(tx):
-    import sys
-
-    joined = tx.CoreArray.concatenate(FreshArrays(tx, 3))
-    assert joined.to_list() == [1.0] * 4 + [2.0] * 4 + [3.0] * 4
-    a = tx.CoreArray([1.0], [1])
-    before = sys.getrefcount(a)
-    tx.CoreArray.concatenate([a, a, a])
-    with pytest.raises(TypeError):
-        tx.CoreArray.concatenate([a, a, 5])
-    assert sys.getrefcount(a) == before

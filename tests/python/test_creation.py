@@ -1,5 +1,6 @@
 import math
 import re
+import sys
 
 import numpy as np
 import pytest
@@ -240,6 +241,25 @@ def test_concatenate_shapes_and_data(tx, shapes, result_shape):
 def test_concatenate_accepts_the_same_array_twice(tx):
     a = tx.CoreArray([1, 2], [1, 2])
     assert tx.CoreArray.concatenate((a, a)).to_list() == [1, 2, 1, 2]
+
+
+def test_concatenate_keeps_arrays_a_sequence_makes_on_the_fly(tx):
+    class Fresh:  # a new array for every index, referenced by nobody else
+        def __getitem__(self, i):
+            if i >= 3:
+                raise IndexError
+            return tx.CoreArray([float(i)] * 4, [4])
+
+    assert tx.CoreArray.concatenate(Fresh()).to_list() == [0.0] * 4 + [1.0] * 4 + [2.0] * 4
+
+
+def test_concatenate_releases_its_arrays(tx):
+    a, b = tx.CoreArray.ones([2, 3]), tx.CoreArray.ones([2, 4])
+    before = sys.getrefcount(a), sys.getrefcount(b)
+    tx.CoreArray.concatenate([a, a])
+    with pytest.raises(ValueError):
+        tx.CoreArray.concatenate([a, b])
+    assert (sys.getrefcount(a), sys.getrefcount(b)) == before
 
 
 @pytest.mark.parametrize(

@@ -149,6 +149,22 @@ print(json.dumps(out))
         assert all(g == expected for g in got)
 
 
+@pytest.mark.parametrize("method, n, creates", [("sort", 100_000, False), ("sort", 100_001, True), ("argsort", 100_001, False)])
+def test_only_the_large_sort_creates_the_pool(method, n, creates):
+    """The pool's thread count is fixed by its first user, and it decides the
+    random arrays' values: argsort and sorts of up to 100,000 values run on the
+    calling thread and must leave the pool uncreated."""
+    code = f"""
+import os, _tarnix_ext as tx
+os.environ["RAYON_NUM_THREADS"] = "1"
+tx.CoreArray([0.0] * {n}, [{n}]).{method}()
+os.environ["RAYON_NUM_THREADS"] = "2"
+# Under T = 1 element 1 is the second sample of seed 5; under T = 2 the first of seed 6.
+print(tx.random_uniform_f32([2], 5).to_list()[1] == tx.random_uniform_f32([1], 6).to_list()[0])
+"""
+    assert run_child(code).strip() == str(not creates)
+
+
 @pytest.mark.parametrize("method", ["sort", "argsort"])
 @pytest.mark.parametrize(
     "args, kwargs, exc, text",
