@@ -1,5 +1,7 @@
 #include "bindings/errors.h"
 
+#include <memory>
+
 namespace tarnix::binding {
 namespace {
 
@@ -84,25 +86,26 @@ void prefix_argument_error(std::string_view name) {
     return;
   }
   PyErr_NormalizeException(&type, &value, &traceback);
+  // Owned from here on, so that running out of memory while the text is
+  // built leaks none of them.
+  struct Release {
+    void operator()(PyObject* o) const { Py_DECREF(o); }
+  };
+  using Owned = std::unique_ptr<PyObject, Release>;
+  const Owned owned_type(type), owned_value(value), owned_traceback(traceback);
+  Owned cause(value ? PyException_GetCause(value) : nullptr);
+
   std::string message = "argument '";
   message.append(name);
-  message += "': " + object_text(value);
-  PyObject* cause = value ? PyException_GetCause(value) : nullptr;  // new reference or null
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(traceback);
-
+  message += "': ";
+  message += object_text(value);
   raise_type_error(message);
-  if (cause) {
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (value) {
-      PyException_SetCause(value, cause);  // steals cause
-    } else {
-      Py_DECREF(cause);
-    }
-    PyErr_Restore(type, value, traceback);
-  }
+  if (!cause) return;
+  PyObject *new_type, *new_value, *new_traceback;
+  PyErr_Fetch(&new_type, &new_value, &new_traceback);
+  PyErr_NormalizeException(&new_type, &new_value, &new_traceback);
+  if (new_value) PyException_SetCause(new_value, cause.release());  // steals the cause
+  PyErr_Restore(new_type, new_value, new_traceback);
 }
 
 }  // namespace tarnix::binding

@@ -23,8 +23,8 @@ PyMethodDef* function_table() {
 // Appends name to __all__ (creating the list when there is none), then sets
 // the attribute. -1 with an exception on failure.
 int add_to_module(PyObject* module, PyObject* name, PyObject* value) {
-  static PyObject* all_name = PyUnicode_InternFromString("__all__");
-  if (!all_name) return -1;
+  static PyObject* all_name = nullptr;  // process-wide, never released
+  if (!all_name && !(all_name = PyUnicode_InternFromString("__all__"))) return -1;
   PyObject* all = PyObject_GetAttr(module, all_name);
   if (!all) {
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
