@@ -71,8 +71,4 @@ void dealloc_instance(PyObject* object) {
   Py_DECREF(type);
 }
 
-// Class objects are created from specs with the full name "builtins.<Name>";
-// they cannot be subclassed. Null with an exception on failure.
-PyTypeObject* create_class(PyType_Spec* spec);
-
 }  // namespace tarnix::binding

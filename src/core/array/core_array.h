@@ -52,7 +52,6 @@ class CoreArray {
 
  private:
   friend Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype);
-  friend Result<CoreArray> core_array_clone(const CoreArray& source);
 
   std::unique_ptr<std::byte, AlignedBufferDeleter> block_;
   std::byte* data_ = nullptr;
