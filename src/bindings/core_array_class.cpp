@@ -23,7 +23,7 @@ std::vector<std::uint64_t> shape_of(const CoreArray& a) { return a.shape(); }
 std::vector<std::uint64_t> strides_of(const CoreArray& a) { return a.strides(); }
 DType dtype_of(const CoreArray& a) { return a.dtype(); }
 std::uint64_t ndim_of(const CoreArray& a) { return a.ndim(); }
-std::uint64_t element_count_of(const CoreArray& a) { return *checked_element_count(a.shape()); }
+std::uint64_t element_count_of(const CoreArray& a) { return a.element_count(); }
 std::uint64_t nbytes_of(const CoreArray& a) { return a.nbytes(); }
 
 PyGetSetDef* getters() {

@@ -10,8 +10,7 @@ std::string core_array_repr(const CoreArray& array) {
   text += ", dtype=";
   text.append(dtype_name(array.dtype()));
   text += ", data=";
-  // The count comes from the shape, so a 0-d array counts one element.
-  const std::uint64_t count = *checked_element_count(array.shape());
+  const std::uint64_t count = array.element_count();
   if (count > 8 || array.dtype() != DType::Float32) {
     text += '[';
     text += std::to_string(count);

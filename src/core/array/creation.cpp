@@ -6,6 +6,8 @@
 #include <ranges>
 #include <string>
 
+#include "core/text/decimal.h"
+
 namespace tarnix {
 namespace {
 
@@ -16,20 +18,12 @@ Error step_too_small() { return value_error("arange step is too small to reach s
 // loop condition still holds (the loop would never end).
 template <typename Visit>
 Result<void> walk_arange(float v, float stop, float step, Visit&& visit) {
-  if (step > 0.0f) {
-    while (v < stop) {
-      visit(v);
-      const float next = v + step;
-      if (next == v) return step_too_small();
-      v = next;
-    }
-  } else {  // negative or NaN step
-    while (v > stop) {
-      visit(v);
-      const float next = v + step;
-      if (next == v) return step_too_small();
-      v = next;
-    }
+  const bool upward = step > 0.0f;  // else a negative or NaN step
+  while (upward ? v < stop : v > stop) {
+    visit(v);
+    const float next = v + step;
+    if (next == v) return step_too_small();
+    v = next;
   }
   return {};
 }
@@ -37,12 +31,7 @@ Result<void> walk_arange(float v, float stop, float step, Visit&& visit) {
 // "Shape [...] is too large" for a shape whose first size does not even fit in
 // 64 bits (the sum of the first sizes of the joined arrays).
 Error first_size_too_large(unsigned __int128 first, const Shape& rest) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(first % 10)));
-    first /= 10;
-  } while (first != 0);
-  std::string text = "Shape [" + digits;
+  std::string text = "Shape [" + decimal_u128(first);
   for (std::uint64_t d : rest) text += ", " + std::to_string(d);
   return value_error(text + "] is too large");
 }

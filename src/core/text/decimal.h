@@ -6,6 +6,9 @@
 
 namespace tarnix {
 
+// The decimal digits of a 128-bit unsigned integer.
+std::string decimal_u128(unsigned __int128 value);
+
 // The exact decimal sum of two unsigned 64-bit integers (no wrap-around).
 std::string sum_as_string(std::uint64_t a, std::uint64_t b);
 
