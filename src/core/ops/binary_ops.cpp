@@ -143,173 +143,43 @@ Error shape_mismatch(std::string_view word, const Shape& self_shape, const Shape
                      format_shape(other_shape));
 }
 
-void kernel_add_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, AddRule{});
-}
-Result<CoreArray> add_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("add", self, other, kernel_add_f32);
-}
+// Each operation's kernel (its rule over the pool) and its method (the frame
+// around the kernel, with the word its messages name).
+#define TARNIX_BINARY_OPERATION(name, word, Rule)                                                    \
+  void kernel_##name##_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) { \
+    parallel_elementwise_map(a, b, out, Rule{});                                                       \
+  }                                                                                                    \
+  Result<CoreArray> name##_method(const CoreArray& self, const CoreArray& other) {                     \
+    return elementwise_binary_method(word, self, other, kernel_##name##_f32);                          \
+  }
 
-void kernel_sub_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, SubRule{});
-}
-Result<CoreArray> sub_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("sub", self, other, kernel_sub_f32);
-}
+TARNIX_BINARY_OPERATION(add, "add", AddRule)
+TARNIX_BINARY_OPERATION(sub, "sub", SubRule)
+TARNIX_BINARY_OPERATION(mul, "mul", MulRule)
+TARNIX_BINARY_OPERATION(div, "div", DivRule)
+TARNIX_BINARY_OPERATION(power, "power", PowerRule)
+TARNIX_BINARY_OPERATION(mod_op, "mod", ModOpRule)
+TARNIX_BINARY_OPERATION(floor_div, "floor_div", FloorDivRule)
+TARNIX_BINARY_OPERATION(hypot, "hypot", HypotRule)
+TARNIX_BINARY_OPERATION(arctan2, "arctan2", Arctan2Rule)
+TARNIX_BINARY_OPERATION(copysign, "copysign", CopysignRule)
+TARNIX_BINARY_OPERATION(eq, "eq", EqRule)
+TARNIX_BINARY_OPERATION(ne, "ne", NeRule)
+TARNIX_BINARY_OPERATION(lt, "lt", LtRule)
+TARNIX_BINARY_OPERATION(le, "le", LeRule)
+TARNIX_BINARY_OPERATION(gt, "gt", GtRule)
+TARNIX_BINARY_OPERATION(ge, "ge", GeRule)
+TARNIX_BINARY_OPERATION(logical_and, "logical_and", LogicalAndRule)
+TARNIX_BINARY_OPERATION(logical_or, "logical_or", LogicalOrRule)
+TARNIX_BINARY_OPERATION(logical_xor, "logical_xor", LogicalXorRule)
+TARNIX_BINARY_OPERATION(bitwise_and, "bitwise_and", BitwiseAndRule)
+TARNIX_BINARY_OPERATION(bitwise_or, "bitwise_or", BitwiseOrRule)
+TARNIX_BINARY_OPERATION(bitwise_xor, "bitwise_xor", BitwiseXorRule)
+TARNIX_BINARY_OPERATION(left_shift, "left_shift", LeftShiftRule)
+TARNIX_BINARY_OPERATION(right_shift, "right_shift", RightShiftRule)
 
-void kernel_mul_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, MulRule{});
-}
-Result<CoreArray> mul_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("mul", self, other, kernel_mul_f32);
-}
+#undef TARNIX_BINARY_OPERATION
 
-void kernel_div_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, DivRule{});
-}
-Result<CoreArray> div_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("div", self, other, kernel_div_f32);
-}
-
-void kernel_power_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, PowerRule{});
-}
-Result<CoreArray> power_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("power", self, other, kernel_power_f32);
-}
-
-void kernel_mod_op_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, ModOpRule{});
-}
-Result<CoreArray> mod_op_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("mod", self, other, kernel_mod_op_f32);
-}
-
-void kernel_floor_div_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, FloorDivRule{});
-}
-Result<CoreArray> floor_div_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("floor_div", self, other, kernel_floor_div_f32);
-}
-
-void kernel_hypot_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, HypotRule{});
-}
-Result<CoreArray> hypot_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("hypot", self, other, kernel_hypot_f32);
-}
-
-void kernel_arctan2_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, Arctan2Rule{});
-}
-Result<CoreArray> arctan2_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("arctan2", self, other, kernel_arctan2_f32);
-}
-
-void kernel_copysign_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, CopysignRule{});
-}
-Result<CoreArray> copysign_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("copysign", self, other, kernel_copysign_f32);
-}
-
-void kernel_eq_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, EqRule{});
-}
-Result<CoreArray> eq_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("eq", self, other, kernel_eq_f32);
-}
-
-void kernel_ne_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, NeRule{});
-}
-Result<CoreArray> ne_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("ne", self, other, kernel_ne_f32);
-}
-
-void kernel_lt_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LtRule{});
-}
-Result<CoreArray> lt_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("lt", self, other, kernel_lt_f32);
-}
-
-void kernel_le_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LeRule{});
-}
-Result<CoreArray> le_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("le", self, other, kernel_le_f32);
-}
-
-void kernel_gt_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, GtRule{});
-}
-Result<CoreArray> gt_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("gt", self, other, kernel_gt_f32);
-}
-
-void kernel_ge_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, GeRule{});
-}
-Result<CoreArray> ge_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("ge", self, other, kernel_ge_f32);
-}
-
-void kernel_logical_and_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LogicalAndRule{});
-}
-Result<CoreArray> logical_and_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("logical_and", self, other, kernel_logical_and_f32);
-}
-
-void kernel_logical_or_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LogicalOrRule{});
-}
-Result<CoreArray> logical_or_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("logical_or", self, other, kernel_logical_or_f32);
-}
-
-void kernel_logical_xor_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LogicalXorRule{});
-}
-Result<CoreArray> logical_xor_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("logical_xor", self, other, kernel_logical_xor_f32);
-}
-
-void kernel_bitwise_and_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, BitwiseAndRule{});
-}
-Result<CoreArray> bitwise_and_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("bitwise_and", self, other, kernel_bitwise_and_f32);
-}
-
-void kernel_bitwise_or_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, BitwiseOrRule{});
-}
-Result<CoreArray> bitwise_or_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("bitwise_or", self, other, kernel_bitwise_or_f32);
-}
-
-void kernel_bitwise_xor_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, BitwiseXorRule{});
-}
-Result<CoreArray> bitwise_xor_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("bitwise_xor", self, other, kernel_bitwise_xor_f32);
-}
-
-void kernel_left_shift_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, LeftShiftRule{});
-}
-Result<CoreArray> left_shift_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("left_shift", self, other, kernel_left_shift_f32);
-}
-
-void kernel_right_shift_f32(std::span<const float> a, std::span<const float> b, std::span<float> out) {
-  parallel_elementwise_map(a, b, out, RightShiftRule{});
-}
-Result<CoreArray> right_shift_method(const CoreArray& self, const CoreArray& other) {
-  return elementwise_binary_method("right_shift", self, other, kernel_right_shift_f32);
-}
 void kernel_pow_f32(std::span<const float> x, float exponent, std::span<float> out) {
   parallel_elementwise_map(x, out, PowRule{exponent});
 }

@@ -170,114 +170,65 @@ struct SinRule {
 
 }  // namespace
 
-void kernel_neg_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, NegRule{}); }
-Result<CoreArray> neg_method(const CoreArray& self) { return elementwise_unary_method("neg", self, kernel_neg_f32); }
+// Each operation's kernel (its rule over the pool) and its method (the frame
+// around the kernel, with the word its messages name).
+#define TARNIX_UNARY_OPERATION(name, word, Rule)                                                          \
+  void kernel_##name##_f32(std::span<const float> x, std::span<float> out) {                            \
+    parallel_elementwise_map(x, out, Rule{});                                                             \
+  }                                                                                                       \
+  Result<CoreArray> name##_method(const CoreArray& self) {                                                \
+    return elementwise_unary_method(word, self, kernel_##name##_f32);                                     \
+  }
 
-void kernel_abs_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, AbsRule{}); }
-Result<CoreArray> abs_method(const CoreArray& self) { return elementwise_unary_method("abs", self, kernel_abs_f32); }
+// The operations that take every element type and hold the scratch arena.
+#define TARNIX_ARENA_OPERATION(name, Rule)                                                                \
+  void kernel_##name##_f32(std::span<const float> x, std::span<float> out) {                            \
+    parallel_elementwise_map(x, out, Rule{});                                                             \
+  }                                                                                                       \
+  Result<CoreArray> name##_method(const CoreArray& self) {                                                \
+    return elementwise_unary_in_arena(self, Rule{}, kernel_##name##_f32);                                 \
+  }
 
-void kernel_square_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, SquareRule{}); }
-Result<CoreArray> square_method(const CoreArray& self) { return elementwise_unary_method("square", self, kernel_square_f32); }
+TARNIX_UNARY_OPERATION(neg, "neg", NegRule)
+TARNIX_UNARY_OPERATION(abs, "abs", AbsRule)
+TARNIX_UNARY_OPERATION(square, "square", SquareRule)
+TARNIX_UNARY_OPERATION(reciprocal, "reciprocal", ReciprocalRule)
+TARNIX_UNARY_OPERATION(degrees_op, "degrees", DegreesOpRule)
+TARNIX_UNARY_OPERATION(radians_op, "radians", RadiansOpRule)
+TARNIX_UNARY_OPERATION(exp2, "exp2", Exp2Rule)
+TARNIX_UNARY_OPERATION(expm1, "expm1", Expm1Rule)
+TARNIX_UNARY_OPERATION(log2, "log2", Log2Rule)
+TARNIX_UNARY_OPERATION(log10, "log10", Log10Rule)
+TARNIX_UNARY_OPERATION(log1p, "log1p", Log1pRule)
+TARNIX_UNARY_OPERATION(cos, "cos", CosRule)
+TARNIX_UNARY_OPERATION(tan, "tan", TanRule)
+TARNIX_UNARY_OPERATION(arcsin, "arcsin", ArcsinRule)
+TARNIX_UNARY_OPERATION(arccos, "arccos", ArccosRule)
+TARNIX_UNARY_OPERATION(arctan, "arctan", ArctanRule)
+TARNIX_UNARY_OPERATION(sinh, "sinh", SinhRule)
+TARNIX_UNARY_OPERATION(cosh, "cosh", CoshRule)
+TARNIX_UNARY_OPERATION(tanh, "tanh", TanhRule)
+TARNIX_UNARY_OPERATION(arcsinh, "arcsinh", ArcsinhRule)
+TARNIX_UNARY_OPERATION(arccosh, "arccosh", ArccoshRule)
+TARNIX_UNARY_OPERATION(arctanh, "arctanh", ArctanhRule)
+TARNIX_UNARY_OPERATION(cbrt, "cbrt", CbrtRule)
+TARNIX_UNARY_OPERATION(floor_op, "floor", FloorOpRule)
+TARNIX_UNARY_OPERATION(ceil_op, "ceil", CeilOpRule)
+TARNIX_UNARY_OPERATION(trunc_op, "trunc", TruncOpRule)
+TARNIX_UNARY_OPERATION(round_op, "round", RoundOpRule)
+TARNIX_UNARY_OPERATION(rint, "rint", RintRule)
+TARNIX_UNARY_OPERATION(sign_op, "sign", SignOpRule)
+TARNIX_UNARY_OPERATION(logical_not, "logical_not", LogicalNotRule)
+TARNIX_UNARY_OPERATION(is_even, "is_even", IsEvenRule)
+TARNIX_UNARY_OPERATION(is_odd, "is_odd", IsOddRule)
+TARNIX_UNARY_OPERATION(bitwise_not, "bitwise_not", BitwiseNotRule)
 
-void kernel_reciprocal_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ReciprocalRule{}); }
-Result<CoreArray> reciprocal_method(const CoreArray& self) { return elementwise_unary_method("reciprocal", self, kernel_reciprocal_f32); }
+TARNIX_ARENA_OPERATION(sqrt, SqrtRule)
+TARNIX_ARENA_OPERATION(exp, ExpRule)
+TARNIX_ARENA_OPERATION(log, LogRule)
+TARNIX_ARENA_OPERATION(sin, SinRule)
 
-void kernel_degrees_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, DegreesOpRule{}); }
-Result<CoreArray> degrees_op_method(const CoreArray& self) { return elementwise_unary_method("degrees", self, kernel_degrees_op_f32); }
-
-void kernel_radians_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, RadiansOpRule{}); }
-Result<CoreArray> radians_op_method(const CoreArray& self) { return elementwise_unary_method("radians", self, kernel_radians_op_f32); }
-
-void kernel_exp2_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, Exp2Rule{}); }
-Result<CoreArray> exp2_method(const CoreArray& self) { return elementwise_unary_method("exp2", self, kernel_exp2_f32); }
-
-void kernel_expm1_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, Expm1Rule{}); }
-Result<CoreArray> expm1_method(const CoreArray& self) { return elementwise_unary_method("expm1", self, kernel_expm1_f32); }
-
-void kernel_log2_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, Log2Rule{}); }
-Result<CoreArray> log2_method(const CoreArray& self) { return elementwise_unary_method("log2", self, kernel_log2_f32); }
-
-void kernel_log10_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, Log10Rule{}); }
-Result<CoreArray> log10_method(const CoreArray& self) { return elementwise_unary_method("log10", self, kernel_log10_f32); }
-
-void kernel_log1p_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, Log1pRule{}); }
-Result<CoreArray> log1p_method(const CoreArray& self) { return elementwise_unary_method("log1p", self, kernel_log1p_f32); }
-
-void kernel_cos_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, CosRule{}); }
-Result<CoreArray> cos_method(const CoreArray& self) { return elementwise_unary_method("cos", self, kernel_cos_f32); }
-
-void kernel_tan_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, TanRule{}); }
-Result<CoreArray> tan_method(const CoreArray& self) { return elementwise_unary_method("tan", self, kernel_tan_f32); }
-
-void kernel_arcsin_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArcsinRule{}); }
-Result<CoreArray> arcsin_method(const CoreArray& self) { return elementwise_unary_method("arcsin", self, kernel_arcsin_f32); }
-
-void kernel_arccos_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArccosRule{}); }
-Result<CoreArray> arccos_method(const CoreArray& self) { return elementwise_unary_method("arccos", self, kernel_arccos_f32); }
-
-void kernel_arctan_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArctanRule{}); }
-Result<CoreArray> arctan_method(const CoreArray& self) { return elementwise_unary_method("arctan", self, kernel_arctan_f32); }
-
-void kernel_sinh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, SinhRule{}); }
-Result<CoreArray> sinh_method(const CoreArray& self) { return elementwise_unary_method("sinh", self, kernel_sinh_f32); }
-
-void kernel_cosh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, CoshRule{}); }
-Result<CoreArray> cosh_method(const CoreArray& self) { return elementwise_unary_method("cosh", self, kernel_cosh_f32); }
-
-void kernel_tanh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, TanhRule{}); }
-Result<CoreArray> tanh_method(const CoreArray& self) { return elementwise_unary_method("tanh", self, kernel_tanh_f32); }
-
-void kernel_arcsinh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArcsinhRule{}); }
-Result<CoreArray> arcsinh_method(const CoreArray& self) { return elementwise_unary_method("arcsinh", self, kernel_arcsinh_f32); }
-
-void kernel_arccosh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArccoshRule{}); }
-Result<CoreArray> arccosh_method(const CoreArray& self) { return elementwise_unary_method("arccosh", self, kernel_arccosh_f32); }
-
-void kernel_arctanh_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ArctanhRule{}); }
-Result<CoreArray> arctanh_method(const CoreArray& self) { return elementwise_unary_method("arctanh", self, kernel_arctanh_f32); }
-
-void kernel_cbrt_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, CbrtRule{}); }
-Result<CoreArray> cbrt_method(const CoreArray& self) { return elementwise_unary_method("cbrt", self, kernel_cbrt_f32); }
-
-void kernel_floor_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, FloorOpRule{}); }
-Result<CoreArray> floor_op_method(const CoreArray& self) { return elementwise_unary_method("floor", self, kernel_floor_op_f32); }
-
-void kernel_ceil_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, CeilOpRule{}); }
-Result<CoreArray> ceil_op_method(const CoreArray& self) { return elementwise_unary_method("ceil", self, kernel_ceil_op_f32); }
-
-void kernel_trunc_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, TruncOpRule{}); }
-Result<CoreArray> trunc_op_method(const CoreArray& self) { return elementwise_unary_method("trunc", self, kernel_trunc_op_f32); }
-
-void kernel_round_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, RoundOpRule{}); }
-Result<CoreArray> round_op_method(const CoreArray& self) { return elementwise_unary_method("round", self, kernel_round_op_f32); }
-
-void kernel_rint_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, RintRule{}); }
-Result<CoreArray> rint_method(const CoreArray& self) { return elementwise_unary_method("rint", self, kernel_rint_f32); }
-
-void kernel_sign_op_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, SignOpRule{}); }
-Result<CoreArray> sign_op_method(const CoreArray& self) { return elementwise_unary_method("sign", self, kernel_sign_op_f32); }
-
-void kernel_logical_not_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, LogicalNotRule{}); }
-Result<CoreArray> logical_not_method(const CoreArray& self) { return elementwise_unary_method("logical_not", self, kernel_logical_not_f32); }
-
-void kernel_is_even_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, IsEvenRule{}); }
-Result<CoreArray> is_even_method(const CoreArray& self) { return elementwise_unary_method("is_even", self, kernel_is_even_f32); }
-
-void kernel_is_odd_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, IsOddRule{}); }
-Result<CoreArray> is_odd_method(const CoreArray& self) { return elementwise_unary_method("is_odd", self, kernel_is_odd_f32); }
-
-void kernel_bitwise_not_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, BitwiseNotRule{}); }
-Result<CoreArray> bitwise_not_method(const CoreArray& self) { return elementwise_unary_method("bitwise_not", self, kernel_bitwise_not_f32); }
-void kernel_sqrt_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, SqrtRule{}); }
-Result<CoreArray> sqrt_method(const CoreArray& self) { return elementwise_unary_in_arena(self, SqrtRule{}, kernel_sqrt_f32); }
-
-void kernel_exp_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, ExpRule{}); }
-Result<CoreArray> exp_method(const CoreArray& self) { return elementwise_unary_in_arena(self, ExpRule{}, kernel_exp_f32); }
-
-void kernel_log_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, LogRule{}); }
-Result<CoreArray> log_method(const CoreArray& self) { return elementwise_unary_in_arena(self, LogRule{}, kernel_log_f32); }
-
-void kernel_sin_f32(std::span<const float> x, std::span<float> out) { parallel_elementwise_map(x, out, SinRule{}); }
-Result<CoreArray> sin_method(const CoreArray& self) { return elementwise_unary_in_arena(self, SinRule{}, kernel_sin_f32); }
+#undef TARNIX_UNARY_OPERATION
+#undef TARNIX_ARENA_OPERATION
 
 }  // namespace tarnix
