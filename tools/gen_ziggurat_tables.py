@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Writes src/core/ops/ziggurat_tables.h: the layer edges X and densities F of
+"""Writes src/core/kernels/random/ziggurat_tables.h: the layer edges X and densities F of
 the 256-layer Ziggurat behind the normal sampler.
 
 The tables are computed in double precision with the C library's exp and log
 (CPython's math module calls them), then stored as hex-float literals so that
 no compiler ever recomputes them with its own, exactly rounded, arithmetic.
-Run: /usr/bin/python3 tools/gen_ziggurat_tables.py > src/core/ops/ziggurat_tables.h
+Run: /usr/bin/python3 tools/gen_ziggurat_tables.py > src/core/kernels/random/ziggurat_tables.h
 """
 import math
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "core/text/name_list.h"
+#include "core/base/text/name_list.h"
 
 namespace tarnix::binding {
 namespace {

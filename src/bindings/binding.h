@@ -21,7 +21,7 @@
 #include "bindings/errors.h"
 #include "bindings/python.h"
 #include "bindings/signature.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix::binding {
 

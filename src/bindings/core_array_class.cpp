@@ -5,7 +5,8 @@
 #include "core/array/core_array_text.h"
 #include "core/array/creation.h"
 #include "core/array/indexing.h"
-#include "core/ops/elementwise_methods.h"
+#include "core/ops/shape_changes.h"
+#include "core/ops/elementwise.h"
 #include "core/ops/reduce.h"
 #include "core/ops/sort.h"
 

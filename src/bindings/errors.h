@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bindings/python.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix::binding {
 

@@ -4,7 +4,7 @@
 #include "bindings/core_array_class.h"
 #include "bindings/enum_classes.h"
 #include "core/ops/random.h"
-#include "core/text/decimal.h"
+#include "core/base/text/decimal.h"
 
 namespace tarnix::binding {
 namespace {

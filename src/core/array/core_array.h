@@ -10,7 +10,7 @@
 
 #include "core/array/dtype.h"
 #include "core/array/shape.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
 

@@ -1,6 +1,6 @@
 #include "core/array/core_array_text.h"
 
-#include "core/text/float_text.h"
+#include "core/base/text/float_text.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <ranges>
 #include <string>
 
-#include "core/text/decimal.h"
+#include "core/base/text/decimal.h"
 
 namespace tarnix {
 namespace {

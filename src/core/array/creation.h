@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/array/core_array.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
 

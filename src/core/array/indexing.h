@@ -1,4 +1,4 @@
-// Shape changes and element selection. Every array is one flat row-major run,
+// Element selection. Every array is one flat row-major run,
 // so positions here are flat offsets; every result owns a fresh buffer.
 #pragma once
 
@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "core/array/core_array.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
-
-// A copy of the receiver's bytes under a new shape with the same element count.
-Result<CoreArray> reshape_method(const CoreArray& self, Shape new_shape);
-
-// The [cols, rows] transpose of a 2-D Float32 array.
-Result<CoreArray> transpose_method(const CoreArray& self);
 
 // Row `index` of the first axis (negative counts from the end): a shape-[1]
 // array for 1-D input, an array of shape[1:] otherwise.
@@ -32,11 +26,5 @@ Result<float> get_scalar_method(const CoreArray& self, std::uint64_t index);
 
 // Every element in flat order.
 Result<std::vector<float>> to_list_method(const CoreArray& self);
-
-// Whether the stored strides are the row-major strides of the shape.
-bool is_contiguous_method(const CoreArray& self);
-
-// Writes the [cols, rows] transpose of the rows x cols matrix `in` to `out`.
-void transpose_f32(const float* in, float* out, std::uint64_t rows, std::uint64_t cols);
 
 }  // namespace tarnix

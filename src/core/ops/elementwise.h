@@ -1,80 +1,40 @@
-// The frame shared by the element-wise methods of CoreArray. An operation is a
-// small rule functor (one element in, one element out); one templated loop,
-// parallel_elementwise_map, applies it over the work-stealing pool, each piece
-// writing its own index range of the result in place. The frames test the
-// operands, build the result and run the operation's kernel.
+// The element-wise methods of CoreArray. The frames test the operands, build
+// the result and run the operation's kernel; every operation of
+// elementwise_list.h gets a kernel (its rule over the pool) and a method.
 #pragma once
 
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "core/array/core_array.h"
-#include "core/ops/convert.h"
-#include "core/result.h"
-#include "core/scheduler/arena.h"
-#include "core/scheduler/pool.h"
+#include "core/base/result.h"
+#include "core/base/saturate.h"
+#include "core/kernels/elementwise/map.h"
+#include "core/ops/elementwise_list.h"
+#include "core/runtime/arena.h"
 
 namespace tarnix {
 
-// 1.0 carrying the sign bit of x (+0.0 gives 1.0, -0.0 gives -1.0); NaN for NaN.
-inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
+#define TARNIX_DECLARE_BINARY(name, word, Rule, doc)                                                  \
+  void kernel_##name##_f32(std::span<const float> a, std::span<const float> b, std::span<float> out); \
+  Result<CoreArray> name##_method(const CoreArray& self, const CoreArray& other);
+#define TARNIX_DECLARE_UNARY(name, word, Rule, doc)                        \
+  void kernel_##name##_f32(std::span<const float> x, std::span<float> out); \
+  Result<CoreArray> name##_method(const CoreArray& self);
+#define TARNIX_DECLARE_ANY_DTYPE(name, Rule, doc) TARNIX_DECLARE_UNARY(name, "", Rule, doc)
+TARNIX_ELEMENTWISE_BINARY(TARNIX_DECLARE_BINARY)
+TARNIX_ELEMENTWISE_UNARY(TARNIX_DECLARE_UNARY)
+TARNIX_ELEMENTWISE_ANY_DTYPE(TARNIX_DECLARE_ANY_DTYPE)
+#undef TARNIX_DECLARE_BINARY
+#undef TARNIX_DECLARE_UNARY
+#undef TARNIX_DECLARE_ANY_DTYPE
 
-// Elements per piece of pool work. Plain arithmetic runs in long vectorised
-// stretches; a rule that calls the math library per element declares
-// `static constexpr std::size_t kGrain = kLibmGrain;`. Arrays no longer than
-// one grain are computed on the calling thread.
-inline constexpr std::size_t kCheapGrain = 32768;
-inline constexpr std::size_t kLibmGrain = 2048;
-
-template <typename Rule>
-constexpr std::size_t grain_of() {
-  if constexpr (requires { Rule::kGrain; }) {
-    return Rule::kGrain;
-  } else {
-    return kCheapGrain;
-  }
-}
-
-namespace detail {
-
-// The leaves: plain loops over contiguous runs. The result never overlaps an
-// input (it is a fresh buffer); the inputs may be one and the same run.
-template <typename In, typename Out, typename Rule>
-void map_range(const In* __restrict x, Out* __restrict out, std::size_t begin, std::size_t end, const Rule& rule) {
-  for (std::size_t i = begin; i < end; ++i) out[i] = rule(x[i]);
-}
-
-template <typename Rule>
-void map_range(const float* __restrict a, const float* __restrict b, float* __restrict out, std::size_t begin,
-               std::size_t end, const Rule& rule) {
-  for (std::size_t i = begin; i < end; ++i) out[i] = rule(a[i], b[i]);
-}
-
-}  // namespace detail
-
-// out[i] = rule(x[i]) for every i, split over the pool. The same values for
-// every division of the range and every thread count.
-template <typename In, typename Out, typename Rule>
-void parallel_elementwise_map(std::span<const In> x, std::span<Out> out, const Rule& rule) {
-  const In* src = x.data();
-  Out* dst = out.data();
-  pool::parallel_for(out.size(), grain_of<Rule>(),
-                     [&](std::size_t begin, std::size_t end) { detail::map_range(src, dst, begin, end, rule); });
-}
-
-// out[i] = rule(a[i], b[i]) for every i, split over the pool.
-template <typename Rule>
-void parallel_elementwise_map(std::span<const float> a, std::span<const float> b, std::span<float> out,
-                              const Rule& rule) {
-  const float* lhs = a.data();
-  const float* rhs = b.data();
-  float* dst = out.data();
-  pool::parallel_for(out.size(), grain_of<Rule>(),
-                     [&](std::size_t begin, std::size_t end) { detail::map_range(lhs, rhs, dst, begin, end, rule); });
-}
+// One array and scalars.
+void kernel_pow_f32(std::span<const float> x, float exponent, std::span<float> out);
+Result<CoreArray> pow_method(const CoreArray& self, float exponent);
+void kernel_clip_f32(std::span<const float> x, float min_val, float max_val, std::span<float> out);
+Result<CoreArray> clip_method(const CoreArray& self, float min_val, float max_val);
 
 // TypeError "{word} currently only supports Float32".
 Error float32_only(std::string_view word);

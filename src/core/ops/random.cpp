@@ -5,9 +5,9 @@
 #include <span>
 
 
-#include "core/ops/rng_generators.h"
-#include "core/ops/rng_samplers.h"
-#include "core/scheduler/pool.h"
+#include "core/kernels/random/rng_generators.h"
+#include "core/kernels/random/rng_samplers.h"
+#include "core/runtime/pool.h"
 
 namespace tarnix {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/array/core_array.h"
 #include "core/array/dtype.h"
 #include "core/array/shape.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/ops/extremum.h"
+#include "core/kernels/extremum/extremum.h"
 
 namespace tarnix {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/array/core_array.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
 

@@ -6,10 +6,8 @@
 // descending is the exact reverse of the ascending result.
 #pragma once
 
-#include <span>
-
 #include "core/array/core_array.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace tarnix {
 
@@ -19,10 +17,5 @@ Result<CoreArray> sort_method(const CoreArray& self, bool descending);
 // The flat positions that put the values in order, stored as Float32 (rounded
 // to nearest, ties to even, above 2^24).
 Result<CoreArray> argsort_method(const CoreArray& self, bool descending);
-
-// The flat forms of the two: `out` has the length of `values` and must not
-// overlap it. False when scratch memory runs out.
-[[nodiscard]] bool sort_f32(std::span<const float> values, std::span<float> out, bool descending);
-[[nodiscard]] bool argsort_f32(std::span<const float> values, std::span<float> out, bool descending);
 
 }  // namespace tarnix

@@ -1,0 +1,82 @@
+// Errors are values: every operation of the core returns a Result<T>, and the
+// binding layer turns an Error into the matching Python exception.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace tarnix {
+
+// The kind decides the Python exception class the binding layer raises.
+enum class ErrorKind {
+  TypeError,
+  ValueError,
+  IndexError,
+  KeyError,
+  OSError,
+  RuntimeError,
+  OverflowError,
+  MemoryError,
+};
+
+struct Error {
+  ErrorKind kind;
+  std::string message;
+};
+
+inline Error type_error(std::string m) { return {ErrorKind::TypeError, std::move(m)}; }
+inline Error value_error(std::string m) { return {ErrorKind::ValueError, std::move(m)}; }
+inline Error index_error(std::string m) { return {ErrorKind::IndexError, std::move(m)}; }
+inline Error key_error(std::string m) { return {ErrorKind::KeyError, std::move(m)}; }
+inline Error os_error(std::string m) { return {ErrorKind::OSError, std::move(m)}; }
+inline Error runtime_error(std::string m) { return {ErrorKind::RuntimeError, std::move(m)}; }
+inline Error memory_error() { return {ErrorKind::MemoryError, std::string()}; }
+
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(Error error) : state_(std::move(error)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const Error& error() const { return std::get<1>(state_); }
+  Error&& take_error() { return std::get<1>(std::move(state_)); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+struct Unit {};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), ok_(false) {}
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const Error& error() const { return error_; }
+  Error&& take_error() { return std::move(error_); }
+
+ private:
+  Error error_{ErrorKind::RuntimeError, {}};
+  bool ok_ = true;
+};
+
+// Propagates an error out of the enclosing function returning a Result.
+#define TARNIX_TRY(var, expr)                      \
+  auto var##_result = (expr);                      \
+  if (!var##_result.ok()) return var##_result.take_error(); \
+  auto var = std::move(var##_result).value()
+
+}  // namespace tarnix

@@ -1,0 +1,135 @@
+// The rules of the two-operand element-wise operations and of pow and clip. Each rule maps
+// single-precision operands to one single-precision result; the named math
+// functions are the C library's single-precision ones. Comparisons and logical
+// operations give 1.0 or +0.0.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/base/saturate.h"
+#include "core/kernels/elementwise/map.h"
+
+namespace tarnix::rules {
+
+// The integer view's result back in single precision (nearest, ties to even).
+inline float from_i32(std::int32_t v) { return static_cast<float>(v); }
+
+struct AddRule {
+  float operator()(float a, float b) const { return a + b; }
+};
+struct SubRule {
+  float operator()(float a, float b) const { return a - b; }
+};
+struct MulRule {
+  float operator()(float a, float b) const { return a * b; }
+};
+struct DivRule {
+  float operator()(float a, float b) const { return a / b; }
+};
+struct PowerRule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float operator()(float a, float b) const { return powf(a, b); }
+};
+struct ModOpRule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float operator()(float a, float b) const { return fmodf(a, b); }
+};
+// The quotient is rounded to single precision before the floor.
+struct FloorDivRule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float operator()(float a, float b) const { return floorf(a / b); }
+};
+struct HypotRule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float operator()(float a, float b) const { return hypotf(a, b); }
+};
+// self is the ordinate, other the abscissa.
+struct Arctan2Rule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float operator()(float a, float b) const { return atan2f(a, b); }
+};
+struct CopysignRule {
+  float operator()(float a, float b) const { return std::fabs(a) * signum_f32(b); }
+};
+struct EqRule {
+  float operator()(float a, float b) const { return truth(a == b); }
+};
+struct NeRule {
+  float operator()(float a, float b) const { return truth(a != b); }
+};
+struct LtRule {
+  float operator()(float a, float b) const { return truth(a < b); }
+};
+struct LeRule {
+  float operator()(float a, float b) const { return truth(a <= b); }
+};
+struct GtRule {
+  float operator()(float a, float b) const { return truth(a > b); }
+};
+struct GeRule {
+  float operator()(float a, float b) const { return truth(a >= b); }
+};
+// A value is true when it is not zero: NaN and the infinities are true.
+struct LogicalAndRule {
+  float operator()(float a, float b) const { return truth((a != 0.0f) & (b != 0.0f)); }
+};
+struct LogicalOrRule {
+  float operator()(float a, float b) const { return truth((a != 0.0f) | (b != 0.0f)); }
+};
+struct LogicalXorRule {
+  float operator()(float a, float b) const { return truth((a != 0.0f) != (b != 0.0f)); }
+};
+struct BitwiseAndRule {
+  float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) & f32_to_i32_saturating(b)); }
+};
+struct BitwiseOrRule {
+  float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) | f32_to_i32_saturating(b)); }
+};
+struct BitwiseXorRule {
+  float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) ^ f32_to_i32_saturating(b)); }
+};
+// The count is the low five bits of the integer view of b; bits shifted out of
+// 32 are dropped.
+struct LeftShiftRule {
+  float operator()(float a, float b) const {
+    const auto bits = static_cast<std::uint32_t>(f32_to_i32_saturating(a));
+    return from_i32(static_cast<std::int32_t>(bits << (f32_to_i32_saturating(b) & 31)));
+  }
+};
+// Arithmetic: the sign bit fills in.
+struct RightShiftRule {
+  float operator()(float a, float b) const {
+    return from_i32(f32_to_i32_saturating(a) >> (f32_to_i32_saturating(b) & 31));
+  }
+};
+
+struct PowRule {
+  static constexpr std::size_t kGrain = kLibmGrain;
+  float exponent;
+  float operator()(float x) const { return powf(x, exponent); }
+};
+
+// A NaN bound sets no limit on its side; a NaN element becomes lo (or hi when
+// the upper bound applies); on a tie the element stays as it is. The bounds are
+// fixed for the call, so whether they are NaN is decided outside the loop.
+template <bool kLowIsNan, bool kHighIsNan>
+struct ClipRule {
+  float lo;
+  float hi;
+  float operator()(float x) const {
+    float lower;
+    if constexpr (kLowIsNan) {
+      lower = x != x ? lo : x;
+    } else {
+      lower = x >= lo ? x : lo;  // NaN or below lo: lo
+    }
+    if constexpr (kHighIsNan) {
+      return lower != lower ? hi : lower;
+    } else {
+      return lower <= hi ? lower : hi;  // NaN or above hi: hi
+    }
+  }
+};
+
+}  // namespace tarnix::rules

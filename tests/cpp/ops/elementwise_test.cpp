@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "core/base/saturate.h"
+#include "core/ops/elementwise.h"
+#include "core/runtime/arena.h"
+
+namespace tarnix {
+namespace {
+
+struct SaturationCase {
+  float x;
+  std::int32_t expected;
+};
+
+class F32ToI32 : public testing::TestWithParam<SaturationCase> {};
+
+TEST_P(F32ToI32, TruncatesAndClamps) { EXPECT_EQ(f32_to_i32_saturating(GetParam().x), GetParam().expected); }
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, F32ToI32,
+    testing::Values(SaturationCase{0.0f, 0}, SaturationCase{-0.0f, 0}, SaturationCase{5.7f, 5},
+                    SaturationCase{-5.7f, -5}, SaturationCase{NAN, 0}, SaturationCase{-NAN, 0},
+                    SaturationCase{2147483520.0f, 2147483520}, SaturationCase{2147483648.0f, kMax},
+                    SaturationCase{3e9f, kMax}, SaturationCase{INFINITY, kMax},
+                    SaturationCase{-2147483648.0f, kMin}, SaturationCase{-3e9f, kMin},
+                    SaturationCase{-INFINITY, kMin}));
+
+TEST(Convert, DoubleToIntegerSaturates) {
+  EXPECT_EQ(f64_to_i32_saturating(NAN), 0);
+  EXPECT_EQ(f64_to_i32_saturating(2147483647.9), kMax);
+  EXPECT_EQ(f64_to_i32_saturating(-2147483648.9), kMin);
+  EXPECT_EQ(f64_to_i32_saturating(-7.9), -7);
+  EXPECT_EQ(f64_to_i64_saturating(9.3e18), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(f64_to_i64_saturating(-INFINITY), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(f64_to_i64_saturating(-NAN), 0);
+  EXPECT_EQ(f64_to_i64_saturating(4503599627370497.0), 4503599627370497);
+}
+
+TEST(Signum, CarriesTheSignBit) {
+  EXPECT_EQ(signum_f32(0.0f), 1.0f);
+  EXPECT_EQ(signum_f32(-0.0f), -1.0f);
+  EXPECT_EQ(signum_f32(-INFINITY), -1.0f);
+  EXPECT_TRUE(std::isnan(signum_f32(NAN)));
+}
+
+CoreArray ramp(std::size_t n) {
+  std::vector<float> data(n);
+  for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<float>(i % 1000) * 0.01f - 3.0f;
+  return std::move(core_array_from_f32(data, {n})).value();
+}
+
+// The four methods hold the calling thread's arena while they compute and
+// hand it back free, offset 0; the first one creates the arena.
+TEST(ArenaMethods, LeaveTheArenaFreeAndCreateItOnFirstUse) {
+  const char* saved = std::getenv("TARNIX_ARENA_SIZE");
+  unsetenv("TARNIX_ARENA_SIZE");
+  std::thread([] {
+    const CoreArray input = ramp(100000);
+    EXPECT_FALSE(scratch_arena_view().created);
+    for (auto method : {&exp_method, &log_method, &sin_method, &sqrt_method}) {
+      ASSERT_TRUE(method(input).ok());
+      const ScratchArenaView view = scratch_arena_view();
+      EXPECT_TRUE(view.created);
+      EXPECT_FALSE(view.taken);
+      EXPECT_EQ(view.offset, 0u);
+      EXPECT_EQ(view.length, 1048576u);
+    }
+    // The other methods never touch it.
+    EXPECT_TRUE(cos_method(input).ok());
+    EXPECT_FALSE(scratch_arena_view().taken);
+  }).join();
+  std::thread([] {
+    ASSERT_TRUE(cos_method(ramp(10)).ok());
+    EXPECT_FALSE(scratch_arena_view().created);
+  }).join();
+  if (saved) setenv("TARNIX_ARENA_SIZE", saved, 1);
+}
+
+// A caller that already holds its arena (a piece running on the calling
+// thread) still gets the full result; its hold is untouched.
+TEST(ArenaMethods, WorkWhenTheArenaIsAlreadyHeld) {
+  std::thread([] {
+    const CoreArray input = ramp(5000);
+    ScratchArenaLease outer = scratch_arena_acquire();
+    auto result = exp_method(input);
+    ASSERT_TRUE(result.ok());
+    for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(result->f32()[i], expf(input.f32()[i]));
+    EXPECT_TRUE(scratch_arena_view().taken);
+  }).join();
+}
+
+// Pieces of every size write exactly their own range: compare a long parallel
+// run with the rule applied one element at a time.
+TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
+  for (std::size_t n : {0u, 1u, 2u, 2047u, 2049u, 32769u, 1000003u}) {
+    const CoreArray a = ramp(n);
+    auto result = arctan2_method(a, a);
+    ASSERT_TRUE(result.ok());
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(result->f32()[i], atan2f(a.f32()[i], a.f32()[i])) << "n=" << n << " i=" << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnix

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/runtime/pool.h"
+
+namespace tarnix {
+namespace {
+
+struct CountCase {
+  const char* text;
+  std::optional<std::size_t> value;
+};
+
+class ThreadCountParse : public testing::TestWithParam<CountCase> {};
+
+TEST_P(ThreadCountParse, AcceptsOnlyPlainDecimals) { EXPECT_EQ(pool::parse_count(GetParam().text), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ThreadCountParse,
+    testing::Values(CountCase{"4", 4}, CountCase{"+4", 4}, CountCase{"0004", 4}, CountCase{"0", 0},
+                    CountCase{"18446744073709551615", 18446744073709551615u}, CountCase{"", std::nullopt},
+                    CountCase{"+", std::nullopt}, CountCase{"-", std::nullopt}, CountCase{"-1", std::nullopt},
+                    CountCase{"++4", std::nullopt}, CountCase{" 4", std::nullopt}, CountCase{"4 ", std::nullopt},
+                    CountCase{"4.0", std::nullopt}, CountCase{"0x4", std::nullopt},
+                    CountCase{"18446744073709551616", std::nullopt}));
+
+struct ResolveCase {
+  const char* num_threads;  // RAYON_NUM_THREADS, null when unset
+  const char* rs_num_cpus;  // RAYON_RS_NUM_CPUS, null when unset
+  std::size_t expected;     // with 8 processors as the default
+};
+
+class ThreadCountResolve : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ThreadCountResolve, FollowsTheVariablesInOrder) {
+  EXPECT_EQ(pool::resolve_thread_count(GetParam().num_threads, GetParam().rs_num_cpus, 8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ThreadCountResolve,
+    testing::Values(ResolveCase{nullptr, nullptr, 8}, ResolveCase{"3", nullptr, 3}, ResolveCase{"3", "5", 3},
+                    ResolveCase{"16", nullptr, 16},
+                    // 0 means the default, and the second variable is not consulted then.
+                    ResolveCase{"0", "5", 8},
+                    // An unparsable first variable falls through to the second.
+                    ResolveCase{"x", "5", 5}, ResolveCase{"-2", "5", 5}, ResolveCase{"", "5", 5},
+                    ResolveCase{nullptr, "5", 5}, ResolveCase{nullptr, "+5", 5}, ResolveCase{nullptr, "0", 8},
+                    ResolveCase{nullptr, "five", 8}, ResolveCase{"70000", nullptr, 65535},
+                    ResolveCase{nullptr, "18446744073709551615", 65535}));
+
+TEST(Pool, AffinityCountIsPositive) { EXPECT_GE(pool::affinity_cpu_count(), 1u); }
+
+// Every index is visited exactly once whatever the length and grain.
+TEST(Pool, ParallelForCoversEachIndexOnce) {
+  for (std::size_t n : {0u, 1u, 2u, 7u, 1000u, 100003u}) {
+    for (std::size_t grain : {0u, 1u, 64u, 4096u}) {
+      std::vector<std::atomic<int>> seen(n);
+      pool::parallel_for(n, grain, [&](std::size_t begin, std::size_t end) {
+        ASSERT_LE(begin, end);
+        ASSERT_LE(end, n);
+        for (std::size_t i = begin; i < end; ++i) seen[i].fetch_add(1, std::memory_order_relaxed);
+      });
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(seen[i].load(), 1) << "n=" << n << " grain=" << grain;
+    }
+  }
+  EXPECT_TRUE(pool::created());
+  EXPECT_GE(pool::thread_count(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnix
