@@ -15,6 +15,11 @@ PyObject* exception_class(ErrorKind kind) {
     case ErrorKind::RuntimeError: return PyExc_RuntimeError;
     case ErrorKind::OverflowError: return PyExc_OverflowError;
     case ErrorKind::MemoryError: return PyExc_MemoryError;
+    case ErrorKind::BackendNotAvailable:
+    case ErrorKind::UnsupportedOperation:
+    case ErrorKind::InvalidInput:
+    case ErrorKind::ExecutionError:
+    case ErrorKind::OutOfMemory: return PyExc_RuntimeError;
   }
   return PyExc_RuntimeError;
 }
@@ -37,11 +42,12 @@ std::string object_text(PyObject* object) {
 }  // namespace
 
 void raise(const Error& error) {
-  if (error.kind == ErrorKind::MemoryError) {
+  if (error.kind == ErrorKind::MemoryError && error.message.empty()) {
     PyErr_NoMemory();
     return;
   }
-  PyObject* message = PyUnicode_FromStringAndSize(error.message.data(), static_cast<Py_ssize_t>(error.message.size()));
+  const std::string text = display_text(error);
+  PyObject* message = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (!message) return;
   PyErr_SetObject(exception_class(error.kind), message);
   Py_DECREF(message);

@@ -18,6 +18,13 @@ enum class ErrorKind {
   RuntimeError,
   OverflowError,
   MemoryError,
+  // The compute backends' errors: raised as RuntimeError carrying their
+  // display text ("Invalid input: {}", ...).
+  BackendNotAvailable,
+  UnsupportedOperation,
+  InvalidInput,
+  ExecutionError,
+  OutOfMemory,
 };
 
 struct Error {
@@ -31,7 +38,28 @@ inline Error index_error(std::string m) { return {ErrorKind::IndexError, std::mo
 inline Error key_error(std::string m) { return {ErrorKind::KeyError, std::move(m)}; }
 inline Error os_error(std::string m) { return {ErrorKind::OSError, std::move(m)}; }
 inline Error runtime_error(std::string m) { return {ErrorKind::RuntimeError, std::move(m)}; }
-inline Error memory_error() { return {ErrorKind::MemoryError, std::string()}; }
+// MemoryError; with a text saying what could not be obtained, or the
+// interpreter's plain one when the text is empty.
+inline Error memory_error(std::string m = {}) { return {ErrorKind::MemoryError, std::move(m)}; }
+
+inline Error backend_not_available(std::string m) { return {ErrorKind::BackendNotAvailable, std::move(m)}; }
+inline Error unsupported_operation(std::string m) { return {ErrorKind::UnsupportedOperation, std::move(m)}; }
+inline Error invalid_input(std::string m) { return {ErrorKind::InvalidInput, std::move(m)}; }
+inline Error execution_error(std::string m) { return {ErrorKind::ExecutionError, std::move(m)}; }
+inline Error out_of_memory() { return {ErrorKind::OutOfMemory, std::string()}; }
+
+// The text the error is shown with: the message, behind its kind's words for
+// the backend kinds.
+inline std::string display_text(const Error& e) {
+  switch (e.kind) {
+    case ErrorKind::BackendNotAvailable: return "Backend not available: " + e.message;
+    case ErrorKind::UnsupportedOperation: return "Unsupported operation: " + e.message;
+    case ErrorKind::InvalidInput: return "Invalid input: " + e.message;
+    case ErrorKind::ExecutionError: return "Execution error: " + e.message;
+    case ErrorKind::OutOfMemory: return "Out of memory";
+    default: return e.message;
+  }
+}
 
 template <typename T>
 class [[nodiscard]] Result {
