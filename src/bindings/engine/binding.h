@@ -262,6 +262,35 @@ struct Class {
     return row;
   }
 
+  // A writable attribute: the getter as above, and a setter body taking the
+  // receiver and the new value. The value is converted first (its errors name
+  // the attribute), then the receiver is borrowed exclusively for the body.
+  template <FixedString Name, auto Getter, auto Setter>
+  static PyGetSetDef property(const char* doc) {
+    PyGetSetDef row = getter<Name, Getter>(doc);
+    row.set = [](PyObject* self, PyObject* value, void*) -> int {
+      return guarded<int>(-1, [&]() -> int {
+        if (!value) {
+          PyErr_SetString(PyExc_AttributeError, "property has no deleter");
+          return -1;
+        }
+        using Traits = BodyTraits<decltype(Setter)>;
+        static_assert(Traits::arity == 2, "a setter takes the receiver and the value");
+        CastersOf<typename Traits::Args> casters;
+        if (!std::get<1>(casters).load(value)) {
+          prefix_argument_error(Name.view());
+          return -1;
+        }
+        if (!std::get<0>(casters).load(self)) return -1;
+        PyObject* result = invoke_body<Setter>(casters, std::make_index_sequence<2>{});
+        if (!result) return -1;
+        Py_DECREF(result);
+        return 0;
+      });
+    };
+    return row;
+  }
+
   // A special operation taking only the receiver (repr, int conversion).
   template <auto Body>
   static PyObject* slot(PyObject* self) {

@@ -3,6 +3,7 @@
 
 #include "bindings/engine/casters/caster.h"
 #include "bindings/engine/casters/instances.h"
+#include "bindings/engine/casters/mappings.h"
 #include "bindings/engine/casters/numbers.h"
 #include "bindings/engine/casters/optional.h"
 #include "bindings/engine/casters/results.h"
