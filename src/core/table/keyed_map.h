@@ -33,23 +33,19 @@ struct TextEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
-// For 32-bit keys: the value and k0 are mixed through a 64-bit finaliser, then
-// k1 is folded in and mixed again.
+// For 32-bit keys: the value with k0 folded in is multiplied by an odd
+// constant, its high half folded down, and the same again with k1 (forced
+// odd): two multiplications, every output bit depending on every key bit and
+// on both hash keys.
 template <typename Key>
 struct Bits32Hash {
   static_assert(sizeof(Key) == 4 && std::is_integral_v<Key>);
   SipKeys keys = next_hash_keys();
-  static std::uint64_t mix(std::uint64_t x) noexcept {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-  }
   std::size_t operator()(Key key) const noexcept {
-    const std::uint64_t x = static_cast<std::uint32_t>(key) ^ keys.k0;
-    return mix(mix(x) ^ keys.k1);
+    std::uint64_t x = (static_cast<std::uint32_t>(key) ^ keys.k0) * 0x9E3779B97F4A7C15ULL;
+    x ^= x >> 32;
+    x *= keys.k1 | 1;
+    return x ^ (x >> 29);
   }
 };
 

@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::uint64_t kDefaultCount = 5;
 
+// The value tables are kept sparse: most lookups then end at their first
+// slot, which keeps the probe loop's branches predictable.
+constexpr float kSparseLoad = 0.25f;
+
 Result<void> require_f32_or_i32(const Series& column, const char* method) {
   if (is_f32_or_i32(column.dtype())) return {};
   return type_error(std::string("Unsupported DType for ") + method);
@@ -30,6 +34,7 @@ template <typename T>
 std::vector<float> distinct_values(std::span<const T> values) {
   using Key = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::int32_t>;
   Bits32Set<Key> seen;
+  seen.max_load_factor(kSparseLoad);
   std::vector<float> out;
   for (const T v : values) {
     if (seen.insert(std::bit_cast<Key>(v)).second) out.push_back(static_cast<float>(v));
@@ -68,6 +73,7 @@ Result<ValueCounts> series_value_counts(const Series& column) {
   const CoreArray& data = column.data();
   if (data.dtype() == DType::Int32) {
     Bits32Map<std::int32_t, std::uint64_t> counts;
+    counts.max_load_factor(kSparseLoad);
     for (const std::int32_t v : data.values<std::int32_t>()) ++counts[v];
     std::vector<std::pair<std::int32_t, std::uint64_t>> out(counts.begin(), counts.end());
     return ValueCounts(std::move(out));
@@ -75,6 +81,7 @@ Result<ValueCounts> series_value_counts(const Series& column) {
   // Both zeros count under +0.0's pattern; the key shown is the zero met first.
   constexpr std::uint32_t kSignBit = 0x80000000u;
   Bits32Map<std::uint32_t, std::uint64_t> counts;
+  counts.max_load_factor(kSparseLoad);
   std::optional<float> first_zero;
   for (const float v : data.values<float>()) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(v);

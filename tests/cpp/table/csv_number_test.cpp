@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"0.1", 0x3DCCCCCD}, NumberCase{"007", 0x40E00000}, NumberCase{"-0", 0x80000000},
         NumberCase{"-0.0e5", 0x80000000}, NumberCase{"16777217", 0x4B800000},
         // Ties to even past 2^24, and at many digits.
-        NumberCase{"16777219", 0x4B800002}, NumberCase{"0.100000001490116119384765625", 0x3DCCCCCD},
+        NumberCase{"16777219", 0x4B800002}, NumberCase{"16777216", 0x4B800000}, NumberCase{"+5", 0x40A00000},
+        NumberCase{"0.1234567891", 0x3DFCD6EA}, NumberCase{"1.00000000001", 0x3F800000},
+        NumberCase{"9999999.5", 0x4B189680}, NumberCase{"-0.0", 0x80000000}, NumberCase{"0.000", 0}, NumberCase{"0.100000001490116119384765625", 0x3DCCCCCD},
         NumberCase{"1.00000005960464477539062500000000000000000000000001", 0x3F800001},
         NumberCase{"1.000000059604644775390625", 0x3F800000},
         // Range ends: overflow to an infinity, underflow to a signed zero, subnormals.

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+
+#include "core/runtime/pool.h"
 
 namespace tarnix::table::csv {
 namespace {
@@ -21,6 +24,41 @@ struct FileDescriptor {
 };
 
 Error open_failure(std::string text) { return os_error("Failed to open file: " + text); }
+
+// Fills out[0, length) from the file at offset; the count read (short at the
+// end of the file), or -1 with errno set.
+ssize_t read_at(int fd, char* out, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd, out + done, std::min(length - done, std::size_t{1} << 30),
+                                static_cast<off_t>(offset + done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// A large regular file is copied out of the page cache by several threads,
+// block by block. False when any block fails or comes up short (the file
+// changed); the caller then reads front to back, which meets the failure
+// where a single reader would.
+bool read_blocks_in_parallel(int fd, char* out, std::uint64_t size) {
+  const std::uint64_t blocks = (size + kBlock - 1) / kBlock;
+  std::atomic<bool> whole{true};
+  pool::parallel_for(static_cast<std::size_t>(blocks), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last && whole.load(std::memory_order_relaxed); ++b) {
+      const std::uint64_t offset = b * kBlock;
+      const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - offset));
+      if (read_at(fd, out + offset, length, offset) != static_cast<ssize_t>(length)) whole = false;
+    }
+  });
+  return whole;
+}
 
 }  // namespace
 
@@ -48,6 +86,11 @@ Result<FileBytes> read_file(const std::string& path) {
   FileBytes bytes;
   bytes.data.reset(static_cast<char*>(std::malloc(capacity)));
   if (!bytes.data) return memory_error();
+  constexpr std::uint64_t kParallelRead = std::uint64_t{32} << 20;
+  if (capacity > kParallelRead && pool::thread_count() > 1 &&
+      read_blocks_in_parallel(file.fd, bytes.data.get(), capacity - 1)) {
+    bytes.size = capacity - 1;
+  }
   for (;;) {
     if (bytes.size == capacity) {
       const std::size_t grown = capacity + std::max(capacity / 2, kBlock);
@@ -57,16 +100,14 @@ Result<FileBytes> read_file(const std::string& path) {
       bytes.data.reset(larger);
       capacity = grown;
     }
-    const std::size_t want = std::min(capacity - static_cast<std::size_t>(bytes.size), std::size_t{1} << 30);
-    const ssize_t got = ::read(file.fd, bytes.data.get() + bytes.size, want);
-    if (got > 0) {
-      bytes.size += static_cast<std::uint64_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
+    const std::size_t want = std::min(capacity - static_cast<std::size_t>(bytes.size), kBlock);
+    const ssize_t got = read_at(file.fd, bytes.data.get() + bytes.size, want, bytes.size);
+    if (got < 0) {
       bytes.read_error = os_error_text(errno);
       break;
     }
+    bytes.size += static_cast<std::uint64_t>(got);
+    if (static_cast<std::size_t>(got) < want) break;
   }
   return bytes;
 }

@@ -39,7 +39,7 @@ float number_from_text(std::string_view text) noexcept {
   const char* first = text.data();
   const char* last = first + text.size();
   float value;
-  if (const char* end = read_decimal_prefix(first, last, value)) return end == last ? value : kUnreadable;
+  if (const char* end = read_decimal_prefix_fast(first, last, value)) return end == last ? value : kUnreadable;
   std::string_view word = text;
   bool negative = false;
   if (!word.empty() && (word.front() == '+' || word.front() == '-')) {

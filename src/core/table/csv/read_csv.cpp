@@ -57,12 +57,19 @@ std::size_t choose_pieces(std::string_view file, std::uint64_t begin, std::uint6
   return static_cast<std::size_t>(std::min<std::uint64_t>(threads * 4, bytes / kPieceBytes));
 }
 
+// About how many records the bytes hold, from the line length of a sample at
+// their start (a little over, so that the columns rarely grow).
+std::size_t expected_records(std::string_view bytes) {
+  const std::string_view sample = bytes.substr(0, 1 << 16);
+  const auto lines = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n')) + 1;
+  return bytes.size() / std::max<std::size_t>(sample.size() / lines, 1) * 9 / 8 + 16;
+}
+
 void read_piece(std::string_view file, Piece& piece, std::size_t width) {
   try {
-    const auto* first = file.data() + piece.begin;
-    const auto lines = static_cast<std::size_t>(std::count(first, file.data() + piece.end, '\n')) + 1;
     piece.columns.resize(width);
-    for (auto& column : piece.columns) column.reserve(lines);
+    const std::size_t expected = expected_records(file.substr(piece.begin, piece.end - piece.begin));
+    for (auto& column : piece.columns) column.reserve(expected);
     piece.read = read_rows(file, piece.begin, piece.end, piece.columns);
   } catch (const std::bad_alloc&) {
     piece.out_of_memory = true;
@@ -131,10 +138,18 @@ Result<DataFrame> frame_from_bytes(std::string_view file, const std::optional<st
 
   std::uint64_t rows = 0;
   for (const Piece& piece : pieces) rows += piece.read.records;
+  std::vector<Result<CoreArray>> arrays;
+  arrays.reserve(width);
+  for (std::size_t i = 0; i < width; ++i) arrays.emplace_back(CoreArray());
+  pool::parallel_for(width, rows * width < (std::uint64_t{1} << 20) ? width : 1,
+                     [&](std::size_t first, std::size_t last) {
+                       for (std::size_t i = first; i < last; ++i) arrays[i] = join_column(pieces, i, rows);
+                     });
   DataFrame frame;
   for (std::size_t i = 0; i < width; ++i) {
-    TARNIX_TRY(array, join_column(pieces, i, rows));
-    frame.store(header.fields[i], Series(header.fields[i], share(std::move(array)), default_index_labels(rows)));
+    if (!arrays[i].ok()) return arrays[i].take_error();
+    frame.store(header.fields[i],
+                Series(header.fields[i], share(std::move(arrays[i]).value()), default_index_labels(rows)));
   }
   frame.set_row_count(width == 0 ? 0 : rows);
   return frame;

@@ -142,7 +142,7 @@ RowsRead read_rows(std::string_view file, std::uint64_t begin, std::uint64_t end
       } else {
         // Most fields are plain numbers: read one and see whether the field
         // ends right after it; anything else goes by the text rules.
-        field_end = read_decimal_prefix(p, end, value);
+        field_end = read_decimal_prefix_fast(p, end, value);
         if (!field_end || (field_end != end && !ends_field(*field_end))) {
           field_end = find_field_end(p, end);
           const std::string_view text(p, static_cast<std::size_t>(field_end - p));
