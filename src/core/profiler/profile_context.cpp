@@ -1,5 +1,7 @@
 #include "core/profiler/profile_context.h"
 
+#include <utility>
+
 namespace tarnix::profiler {
 namespace {
 // Freed with the thread.
@@ -8,12 +10,6 @@ thread_local std::optional<std::string> label;
 
 const std::optional<std::string>& thread_context() { return label; }
 
-void set_thread_context(std::optional<std::string_view> text) {
-  if (text) {
-    label.emplace(*text);
-  } else {
-    label.reset();
-  }
-}
+void set_profile_context(std::optional<std::string> text) { label = std::move(text); }
 
 }  // namespace tarnix::profiler

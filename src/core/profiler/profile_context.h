@@ -4,13 +4,13 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tarnix::profiler {
 
 // The calling thread's label; other threads never see it.
 const std::optional<std::string>& thread_context();
 
-void set_thread_context(std::optional<std::string_view> label);
+// Sets the calling thread's label (absent for nullopt).
+void set_profile_context(std::optional<std::string> label);
 
 }  // namespace tarnix::profiler

@@ -22,7 +22,7 @@ class Profiler : public testing::Test {
   void SetUp() override {
     disable_profiling();
     clear_profile();
-    set_thread_context(std::nullopt);
+    set_profile_context(std::nullopt);
   }
   void TearDown() override { SetUp(); }
 };
@@ -90,11 +90,11 @@ class ProfilerContext : public Profiler, public testing::WithParamInterface<Cont
 
 TEST_P(ProfilerContext, RecordCarriesTheLabelSetBeforeTheScope) {
   enable_profiling();
-  set_thread_context(std::string("other"));
+  set_profile_context(std::string("other"));
   if (GetParam().label) {
-    set_thread_context(std::string_view(*GetParam().label));
+    set_profile_context(*GetParam().label);
   } else {
-    set_thread_context(std::nullopt);
+    set_profile_context(std::nullopt);
   }
   { ProfileScope scope("sum", "CPU", 1); }
   ASSERT_EQ(snapshot().size(), 1u);
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Labels, ProfilerContext,
 
 TEST_F(Profiler, LabelsStayWithTheirThread) {
   enable_profiling();
-  set_thread_context(std::string("main"));
+  set_profile_context(std::string("main"));
   std::thread other([] {
     { ProfileScope scope("other_before", "CPU", 1); }
-    set_thread_context(std::string("worker"));
+    set_profile_context(std::string("worker"));
     { ProfileScope scope("other_after", "CPU", 1); }
   });
   other.join();
