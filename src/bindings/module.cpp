@@ -32,7 +32,17 @@ constexpr std::string_view kFunctionOrder[] = {
 // Every family's rows.
 FunctionRows all_function_rows() {
   FunctionRows rows;
-  for (FunctionRows (*family)() : {&text_functions, &random_functions, &table_functions}) {
+  // One family a line.
+  static constexpr FunctionRows (*kFamilies[])() = {
+      &text_functions,
+      &random_functions,
+      &table_functions,
+      &backend_functions,
+      &linalg_functions,
+      &raw_buffer_functions,
+      &profiler_functions,
+  };
+  for (FunctionRows (*family)() : kFamilies) {
     FunctionRows more = family();
     rows.insert(rows.end(), more.begin(), more.end());
   }
