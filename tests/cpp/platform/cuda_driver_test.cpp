@@ -1,0 +1,48 @@
+#include "core/platform/cuda_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cuda_stub/stub_driver.h"
+
+namespace tarnix::cuda {
+namespace {
+
+using testing_stub::stub_path;
+
+struct LoadCase {
+  const char* label;
+  std::vector<std::string> names;
+  bool present;
+  bool optional_entries;
+};
+
+class LoadDriver : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadDriver, OpensFirstLoadableNameAndNeedsEveryRequiredEntry) {
+  std::vector<const char*> names;
+  for (const auto& n : GetParam().names) names.push_back(n.c_str());
+  auto driver = load_cuda_driver(names);
+  ASSERT_EQ(driver.has_value(), GetParam().present);
+  if (!driver) return;
+  EXPECT_NE(driver->cuLaunchKernel, nullptr);
+  EXPECT_NE(driver->cuCtxDestroy_v2, nullptr);
+  EXPECT_EQ(driver->cuModuleUnload != nullptr, GetParam().optional_entries);
+  EXPECT_EQ(driver->cuCtxSetCurrent != nullptr, GetParam().optional_entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, LoadDriver,
+    ::testing::Values(
+        LoadCase{"NoSuchFile", {"/nonexistent/libcuda.so.1"}, false, false},
+        LoadCase{"MissingLaunchEntry", {stub_path("incomplete")}, false, false},
+        LoadCase{"WithoutOptionalEntries", {stub_path("no_optional")}, true, false},
+        LoadCase{"Complete", {stub_path("full")}, true, true},
+        LoadCase{"SecondNameAfterMissingFirst", {"/nonexistent/libcuda.so.1", stub_path("full")}, true, true},
+        LoadCase{"IncompleteFirstIsNotSkipped", {stub_path("incomplete"), stub_path("full")}, false, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tarnix::cuda
