@@ -12,5 +12,6 @@ using FunctionRows = std::vector<PyMethodDef>;
 
 FunctionRows text_functions();    // sum_as_string
 FunctionRows random_functions();  // random_uniform_f32, random_normal_f32
+FunctionRows profiler_functions();  // enable_profiling, disable_profiling, clear_profile, get_profile_report, set_profile_context
 
 }  // namespace tarnix::binding
