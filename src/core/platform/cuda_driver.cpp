@@ -62,4 +62,16 @@ const CudaDriver* cuda_driver() {
 
 bool cuda_is_available() { return cuda_driver() != nullptr; }
 
+std::optional<int> probe_cuda_device_count(const char* library) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) return std::nullopt;
+  CUresult (*init)(unsigned int) = nullptr;
+  CUresult (*device_count)(int*) = nullptr;
+  int count = 0;
+  const bool ok = resolve(handle, "cuInit", init) && init(0) == kCudaSuccess &&
+                  resolve(handle, "cuDeviceGetCount", device_count) && device_count(&count) == kCudaSuccess;
+  dlclose(handle);
+  return ok ? std::optional<int>(count) : std::nullopt;
+}
+
 }  // namespace tarnix::cuda

@@ -65,4 +65,10 @@ const CudaDriver* cuda_driver();
 // Whether the process-wide driver is present. Creates no context.
 bool cuda_is_available();
 
+// The device count, asked afresh of the library at this path or name: open it,
+// cuInit(0), cuDeviceGetCount, close it again. The library stays mapped after
+// the close (a driver's own threads may still run in it). Nothing when the
+// library does not open, lacks either entry point or either call fails.
+std::optional<int> probe_cuda_device_count(const char* library = kDriverLibrary);
+
 }  // namespace tarnix::cuda
