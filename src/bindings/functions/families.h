@@ -14,4 +14,8 @@ FunctionRows text_functions();    // sum_as_string
 FunctionRows random_functions();  // random_uniform_f32, random_normal_f32
 FunctionRows profiler_functions();  // enable_profiling, disable_profiling, clear_profile, get_profile_report, set_profile_context
 
+FunctionRows metal_functions();    // metal_is_available and the eleven metal_* operations
+FunctionRows cuda_functions();     // cuda_is_available, cuda_add_f32
+FunctionRows advisor_functions();  // recommend_backend, analyse_workload
+
 }  // namespace tarnix::binding

@@ -53,6 +53,15 @@ std::vector<float> reference_matmul(const std::vector<float>& a, const std::vect
 
 class CudaLaunch : public testing_stub::StubDriverTest {
  protected:
+  // The log after its first line, which makes the one context current (its
+  // number depends on how many contexts this process made before).
+  std::vector<std::string> log_after_context() const {
+    auto lines = log();
+    if (lines.empty() || lines[0].rfind("cuCtxSetCurrent ctx", 0) != 0 || !lines[0].ends_with(" = 0")) return lines;
+    lines.erase(lines.begin());
+    return lines;
+  }
+
   const CudaDevice& full() {
     const CudaDevice& d = device_of("full");
     use(*d.driver);
@@ -66,8 +75,7 @@ TEST_F(CudaLaunch, AddRunsTheWholeSequenceInOrder) {
   std::vector<float> out(1000, -1.0f);
   ASSERT_TRUE(cuda_launch_add_f32(device, a.data(), b.data(), out.data(), 1000));
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], a[i] + b[i]) << i;
-  EXPECT_EQ(log(), (std::vector<std::string>{
-                       "cuCtxSetCurrent ctx1 = 0",
+  EXPECT_EQ(log_after_context(), (std::vector<std::string>{
                        "cuModuleLoadData mod1 = 0",
                        "cuModuleGetFunction mod1 add_f32 = 0",
                        "cuMemAlloc_v2 d1 4000 = 0",
@@ -96,8 +104,7 @@ TEST_F(CudaLaunch, MatmulRunsTheWholeSequenceInOrder) {
   std::vector<float> c(m * n, 99.0f);
   ASSERT_TRUE(cuda_run_matmul_f32(device, a.data(), b.data(), c.data(), m, k, n));
   EXPECT_EQ(c, reference_matmul(a, b, m, k, n));
-  EXPECT_EQ(log(), (std::vector<std::string>{
-                       "cuCtxSetCurrent ctx1 = 0",
+  EXPECT_EQ(log_after_context(), (std::vector<std::string>{
                        "cuModuleLoadData mod1 = 0",
                        "cuModuleGetFunction mod1 matmul_f32 = 0",
                        "cuMemAlloc_v2 d1 60 = 0",

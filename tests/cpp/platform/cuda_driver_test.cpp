@@ -44,5 +44,35 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"IncompleteFirstIsNotSkipped", {stub_path("incomplete"), stub_path("full")}, false, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The device count probe opens the library by itself each time.
+struct ProbeCase {
+  const char* label;
+  const char* variant;  // null: no such library
+  const char* fail;
+  const char* devices;
+  std::optional<int> count;
+};
+
+class ProbeDevices : public testing_stub::StubDriverTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeDevices, CountsOnlyWhenEveryStepSucceeds) {
+  const auto& c = GetParam();
+  if (c.fail) fail(c.fail);
+  if (c.devices) setenv("CUDA_STUB_DEVICES", c.devices, 1);
+  const std::string path = c.variant ? stub_path(c.variant) : "/nonexistent/libcuda.so.1";
+  EXPECT_EQ(probe_cuda_device_count(path.c_str()), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ProbeDevices,
+    ::testing::Values(ProbeCase{"NoLibrary", nullptr, nullptr, nullptr, std::nullopt},
+                      ProbeCase{"OneDevice", "full", nullptr, nullptr, 1},
+                      ProbeCase{"TwoDevices", "full", nullptr, "2", 2},
+                      ProbeCase{"NoDevice", "full", nullptr, "0", 0},
+                      ProbeCase{"InitFails", "full", "cuInit", nullptr, std::nullopt},
+                      ProbeCase{"CountFails", "full", "cuDeviceGetCount", nullptr, std::nullopt},
+                      ProbeCase{"LaunchEntryNotNeeded", "incomplete", nullptr, "3", 3}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace tarnix::cuda
