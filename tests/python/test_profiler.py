@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 from conftest import run_child
+from profile_io import counts, profiled  # noqa: F401 (fixture)
 
 F32 = np.float32
 X = np.arange(10, dtype=F32)
@@ -16,23 +17,8 @@ UUID = r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
 TIMESTAMP = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00"
 
 
-@pytest.fixture
-def profiled(tx):
-    tx.set_profile_context(None)
-    tx.clear_profile()
-    tx.enable_profiling()
-    yield
-    tx.set_profile_context(None)
-    tx.disable_profiling()
-    tx.clear_profile()
-
-
 def report(tx, context=None):
     return json.loads(tx.get_profile_report(context))
-
-
-def counts(tx, context=None):
-    return {name: op["count"] for name, op in report(tx, context)["operations"].items()}
 
 
 def test_fresh_process_records_nothing_until_enabled():

@@ -1,6 +1,5 @@
 """The array_* functions over caller memory given as integer addresses."""
 import ctypes
-import json
 import math
 import mmap
 import re
@@ -10,6 +9,7 @@ import numpy as np
 import pytest
 
 from buffer_io import bits
+from profile_io import counts, profiled  # noqa: F401 (fixture)
 
 F32 = np.float32
 NAN = math.nan
@@ -21,21 +21,6 @@ def exact(text):
 
 def addr(a):
     return a.ctypes.data
-
-
-def counts(tx):
-    """Records per operation name, from the report."""
-    return {name: op["count"] for name, op in json.loads(tx.get_profile_report())["operations"].items()}
-
-
-@pytest.fixture
-def profiled(tx):
-    tx.set_profile_context(None)
-    tx.clear_profile()
-    tx.enable_profiling()
-    yield
-    tx.disable_profiling()
-    tx.clear_profile()
 
 
 def serial_sum(values, start):
