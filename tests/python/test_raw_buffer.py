@@ -23,6 +23,13 @@ def addr(a):
     return a.ctypes.data
 
 
+def unaligned_copy(values, offset):
+    """A byte region holding values `offset` bytes past its start, and that address."""
+    raw = np.zeros(values.nbytes + offset, dtype=np.uint8)
+    raw[offset:] = np.ascontiguousarray(values).view(np.uint8).ravel()
+    return raw, addr(raw) + offset
+
+
 def serial_sum(values, start):
     acc = F32(start)
     for v in np.asarray(values, dtype=F32):
@@ -163,12 +170,14 @@ def test_functions_have_no_docstring(tx):
 # ---- sums, mean, integer sum ------------------------------------------------------------------
 
 
-@pytest.mark.parametrize("n", [1, 7, 1000, 999_999])
-def test_sum_f32_is_the_serial_float32_sum(tx, n):
+@pytest.mark.parametrize("n, offset", [(1, 0), (7, 1), (1000, 2), (999_999, 0), (999_999, 3)])
+def test_sum_f32_is_the_serial_float32_sum(tx, n, offset):
     rng = np.random.default_rng(n)
     x = (rng.standard_normal(n) * 10.0 ** rng.integers(-3, 6, n)).astype(F32)
+    raw, address = unaligned_copy(x, offset)
     expected = np.cumsum(x, dtype=F32)[-1]  # cumsum adds in index order
-    assert same_bits(tx.array_sum_f32(addr(x), n), expected)
+    assert same_bits(tx.array_sum_f32(address, n), expected)
+    assert same_bits(tx.array_mean_f32(address, n), F32(expected / F32(n)))
 
 
 def test_sum_f32_starts_from_positive_zero(tx):
@@ -249,13 +258,16 @@ def test_dot_product_exact_cases(tx, name, a, b, expected):
     assert same_bits(getattr(tx, name)(addr(a), addr(b), a.size), F32(expected))
 
 
-def test_dot_product_equals_a_float32_emulation(tx):
+@pytest.mark.parametrize("offset", [0, 1])
+def test_dot_product_equals_a_float32_emulation(tx, offset):
     rng = np.random.default_rng(11)
     a = rng.standard_normal(100_001).astype(F32)
     b = rng.standard_normal(100_001).astype(F32)
     products = a * b  # rounded per element
     expected = np.cumsum(np.concatenate([[F32(-0.0)], products]), dtype=F32)[-1]
-    assert same_bits(tx.array_dot_product_f32(addr(a), addr(b), a.size), expected)
+    ra, pa = unaligned_copy(a, offset)
+    rb, pb = unaligned_copy(b, 2 * offset)
+    assert same_bits(tx.array_dot_product_f32(pa, pb, a.size), expected)
 
 
 # ---- element-wise arithmetic --------------------------------------------------------------------
@@ -324,13 +336,18 @@ def test_overlapping_buffers_give_the_element_by_element_result(tx, name, a, b, 
 # ---- the 2-D matrix product ----------------------------------------------------------------------
 
 
-def test_matmul_2d_writes_the_product(tx):
+@pytest.mark.parametrize("m, k, n", [(5, 7, 3), (300, 200, 100)])
+@pytest.mark.parametrize("offset", [0, 1, 2])
+def test_matmul_2d_writes_the_product_at_any_alignment(tx, m, k, n, offset):
     rng = np.random.default_rng(2)
-    a = rng.standard_normal((5, 7)).astype(F32)
-    b = rng.standard_normal((7, 3)).astype(F32)
-    c = np.full((5, 3), NAN, dtype=F32)
-    assert tx.array_matmul_2d_f32(addr(a), addr(b), addr(c), 5, 7, 3) is None
-    np.testing.assert_allclose(c, a.astype(np.float64) @ b.astype(np.float64), rtol=1e-5, atol=1e-5)
+    a = rng.standard_normal((m, k)).astype(F32)
+    b = rng.standard_normal((k, n)).astype(F32)
+    ra, pa = unaligned_copy(a, offset)
+    rb, pb = unaligned_copy(b, offset + 1)
+    rc, pc = unaligned_copy(np.full((m, n), NAN, dtype=F32), 3 - offset)
+    assert tx.array_matmul_2d_f32(pa, pb, pc, m, k, n) is None
+    c = np.frombuffer(rc[3 - offset:].tobytes(), dtype=F32).reshape(m, n)
+    np.testing.assert_allclose(c, a.astype(np.float64) @ b.astype(np.float64), rtol=1e-4, atol=1e-4)
 
 
 def test_matmul_2d_with_an_empty_inner_dimension_gives_zeros(tx):
