@@ -297,3 +297,125 @@ def test_analysis_probes_the_device_count_afresh(tmp_path, variant, fail, device
     assert decision == ("\u2192 Cuda selected" if "Available" in gpu_line else "\u2192 Faer selected")
     # The probe asks only for the count: no context, nothing on the device.
     assert set(child.calls()) <= {"cuInit", "cuDeviceGetCount"}
+
+
+# ---- matrix products and array_add_f32 through the backend choice ------------------
+
+# Integer-valued inputs keep every product and partial sum exact, so the result
+# is independent of how the device rounds.
+MATMUL = """
+def operands(m, k, n):
+    a = (np.arange(m * k, dtype=np.float32) % 7 - 3).reshape(m, k)
+    b = (np.arange(k * n, dtype=np.float32) % 5 - 2).reshape(k, n)
+    return a, b, np.full((m, n), np.nan, dtype=np.float32)
+def matmul(m, k, n):
+    a, b, c = operands(m, k, n)
+    r = attempt(t.array_matmul_2d_f32, ptr(a), ptr(b), ptr(c), m, k, n)
+    return [r, bool(r[0] == "ok" and (c == a.astype(np.float64) @ b).all())]
+def add(count):
+    a = np.arange(count, dtype=np.float32)
+    out = np.zeros(count, dtype=np.float32)
+    r = attempt(t.array_add_f32, ptr(a), ptr(a), ptr(out), count)
+    return [r, bool((out == 2 * a).all())]
+"""
+
+
+def test_cuda_policy_runs_products_and_additions_on_the_device(tmp_path):
+    child = Child(tmp_path)
+    result = child.run(MATMUL, "t.set_backend_policy(3)\nprint(json.dumps([matmul(33, 7, 18), add(300)]))")
+    assert result == [[["ok", None], True], [["ok", None], True]]
+    lines = child.log()
+    assert lines[:4] == ["cuInit 0 = 0", "cuDeviceGet 0 = 0", "cuCtxCreate_v2 0 0 = 0", "cuCtxSetCurrent ctx1 = 0"]
+    assert "cuModuleGetFunction mod1 matmul_f32 = 0" in lines
+    assert [line for line in lines if line.startswith("cuMemAlloc_v2")][:3] == [
+        "cuMemAlloc_v2 d1 924 = 0",  # A: 33 x 7
+        "cuMemAlloc_v2 d2 504 = 0",  # B: 7 x 18
+        "cuMemAlloc_v2 d3 2376 = 0",  # C: 33 x 18
+    ]
+    launches = [line for line in lines if line.startswith("cuLaunchKernel")]
+    assert launches == [
+        "cuLaunchKernel matmul_f32 grid 2 3 1 block 16 16 1 shared 0 stream default params d1 d2 d3 33 7 18 = 0",
+        "cuLaunchKernel add_f32 grid 2 1 1 block 256 1 1 shared 0 stream default params d4 d5 d6 300 = 0",
+    ]
+    assert_everything_released(lines)
+
+
+def test_device_products_leave_the_last_dispatch_alone(tmp_path):
+    before, after = Child(tmp_path).run(
+        MATMUL,
+        """
+        matmul(2, 2, 2)
+        before = t.explain_last_dispatch().split(" (")[0]
+        t.set_backend_policy(3)
+        matmul(4, 4, 4)
+        print(json.dumps([before, t.explain_last_dispatch().split(" (")[0]]))
+        """,
+    )
+    assert after == before
+
+
+# 2 * m * k * n operations: 100,000,000 exactly stays on the processor, more
+# goes to the device when one is there, under the default policy only.
+@pytest.mark.parametrize(
+    "policy, shape, on_device",
+    [
+        (0, (500, 100, 1000), False),
+        (0, (500, 100, 1001), True),
+        (1, (500, 100, 1001), False),
+        (8, (500, 100, 1001), False),
+        (3, (1, 1, 1), True),
+    ],
+)
+def test_size_and_policy_thresholds(tmp_path, policy, shape, on_device):
+    child = Child(tmp_path)
+    result = child.run(MATMUL, f"t.set_backend_policy({policy})\nprint(json.dumps(matmul(*{shape!r})))")
+    assert result == [["ok", None], True]
+    assert ("cuLaunchKernel" in child.calls()) == on_device
+    assert ("cuInit" in child.calls()) == on_device
+
+
+def test_default_policy_keeps_additions_on_the_processor(tmp_path):
+    child = Child(tmp_path)
+    assert child.run(MATMUL, "print(json.dumps(add(100000)))") == [["ok", None], True]
+    assert child.log() == []
+
+
+@pytest.mark.parametrize(
+    "fail, devices",
+    [("cuInit", None), ("cuCtxCreate_v2", None), (None, 0)],
+)
+def test_cuda_policy_without_a_usable_device_uses_the_processor(tmp_path, fail, devices):
+    child = Child(tmp_path, fail=fail, devices=devices)
+    result = child.run(MATMUL, "t.set_backend_policy(3)\nprint(json.dumps([matmul(5, 6, 7), add(10), matmul(3, 3, 3)]))")
+    assert result == [[["ok", None], True]] * 3
+    assert child.calls().count("cuInit") == 1
+    assert "cuLaunchKernel" not in child.calls()
+
+
+@no_real_driver
+def test_cuda_policy_without_a_driver_uses_the_processor(tmp_path):
+    result = Child(tmp_path, variant=None).run(MATMUL, "t.set_backend_policy(3)\nprint(json.dumps([matmul(5, 6, 7), add(10)]))")
+    assert result == [[["ok", None], True]] * 2
+
+
+@pytest.mark.parametrize(
+    "fail, error",
+    [
+        ("cuMemAlloc_v2:3,cuMemAlloc_v2:5", "Execution error: CUDA matmul_f32 failed"),
+        ("cuLaunchKernel", "Execution error: CUDA matmul_f32 failed"),
+        ("cuMemcpyDtoH_v2", "Execution error: CUDA matmul_f32 failed"),
+    ],
+)
+def test_device_product_failures_raise(tmp_path, fail, error):
+    child = Child(tmp_path, fail=fail)
+    result = child.run(MATMUL, "t.set_backend_policy(3)\nprint(json.dumps([matmul(4, 4, 4), add(4)]))")
+    assert result[0][0] == ["RuntimeError", error]
+    assert result[1][0] == ["RuntimeError", "Execution error: CUDA add_f32 failed"]
+    assert_everything_released(child.log())
+
+
+def test_empty_inner_dimension_on_the_device_is_refused_by_the_driver(tmp_path):
+    child = Child(tmp_path)
+    result = child.run(MATMUL, "t.set_backend_policy(3)\nprint(json.dumps(matmul(3, 0, 3)))")
+    assert result[0] == ["RuntimeError", "Execution error: CUDA matmul_f32 failed"]
+    assert_everything_released(child.log())
