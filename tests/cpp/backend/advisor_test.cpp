@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "core/platform/cpuinfo.h"
@@ -25,6 +26,8 @@ struct RecommendCase {
   std::uint64_t flops, memory_bytes;
   const char* expected;
 };
+
+void PrintTo(const RecommendCase& c, std::ostream* os) { *os << c.label; }
 
 class Recommend : public ::testing::TestWithParam<RecommendCase> {};
 
@@ -70,6 +73,8 @@ struct DecisionCase {
   const char* performance_class;
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.label; }
+
 class Workload : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(Workload, DecidesFirstRowThatApplies) {
@@ -108,9 +113,12 @@ TEST(WorkloadReport, WholeTextWithGpu) {
 }
 
 struct VendorCase {
+  const char* label;
   const char* os_vendor_id;
   CpuVendor vendor;
 };
+
+void PrintTo(const VendorCase& c, std::ostream* os) { *os << c.label; }
 
 class OsVendor : public ::testing::TestWithParam<VendorCase> {};
 
@@ -119,18 +127,22 @@ TEST_P(OsVendor, ByLowerCasedSubstring) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, OsVendor,
-                         ::testing::Values(VendorCase{"GenuineIntel", CpuVendor::Intel},
-                                           VendorCase{"AuthenticAMD", CpuVendor::Amd},
-                                           VendorCase{"INTELAMD", CpuVendor::Intel},
-                                           VendorCase{"Apple", CpuVendor::Apple},
-                                           VendorCase{"CentaurHauls", CpuVendor::Unknown},
-                                           VendorCase{"HygonGenuine", CpuVendor::Unknown},
-                                           VendorCase{"", CpuVendor::Unknown}));
+                         ::testing::Values(VendorCase{"Intel", "GenuineIntel", CpuVendor::Intel},
+                                           VendorCase{"Amd", "AuthenticAMD", CpuVendor::Amd},
+                                           VendorCase{"IntelTestedFirst", "INTELAMD", CpuVendor::Intel},
+                                           VendorCase{"Apple", "Apple", CpuVendor::Apple},
+                                           VendorCase{"Centaur", "CentaurHauls", CpuVendor::Unknown},
+                                           VendorCase{"Hygon", "HygonGenuine", CpuVendor::Unknown},
+                                           VendorCase{"Empty", "", CpuVendor::Unknown}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct CpuinfoCase {
+  const char* label;
   const char* text;
   const char* vendor_id;
 };
+
+void PrintTo(const CpuinfoCase& c, std::ostream* os) { *os << c.label; }
 
 class Cpuinfo : public ::testing::TestWithParam<CpuinfoCase> {};
 
@@ -138,12 +150,13 @@ TEST_P(Cpuinfo, FirstVendorId) { EXPECT_EQ(platform::first_vendor_id(GetParam().
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Cpuinfo,
-    ::testing::Values(CpuinfoCase{"processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n\n"
+    ::testing::Values(CpuinfoCase{"FirstOfSeveral", "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n\n"
                                   "processor\t: 1\nvendor_id\t: AuthenticAMD\n",
                                   "GenuineIntel"},
-                      CpuinfoCase{"vendor_id : HygonGenuine", "HygonGenuine"},
-                      CpuinfoCase{"processor\t: 0\nCPU implementer\t: 0x41\n", ""},
-                      CpuinfoCase{"", ""}));
+                      CpuinfoCase{"NoLineEnd", "vendor_id : HygonGenuine", "HygonGenuine"},
+                      CpuinfoCase{"NoVendorField", "processor\t: 0\nCPU implementer\t: 0x41\n", ""},
+                      CpuinfoCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace tarnix

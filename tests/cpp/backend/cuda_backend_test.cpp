@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct Unsupported {
   const char* label;
   std::function<Error(CudaBackend&)> call;
 };
+
+void PrintTo(const Unsupported& c, std::ostream* os) { *os << c.label; }
 
 class CudaBackendUnsupported : public CudaBackendTest, public ::testing::WithParamInterface<Unsupported> {};
 

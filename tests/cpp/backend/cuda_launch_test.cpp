@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,8 @@ struct Extent {
   std::uint64_t m, k, n;
 };
 
+void PrintTo(const Extent& e, std::ostream* os) { *os << e.m << 'x' << e.k << 'x' << e.n; }
+
 class CudaMatmulShapes : public CudaLaunch, public ::testing::WithParamInterface<Extent> {};
 
 TEST_P(CudaMatmulShapes, MatchesFusedReference) {
@@ -143,7 +146,11 @@ TEST_P(CudaMatmulShapes, MatchesFusedReference) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CudaMatmulShapes,
                          ::testing::Values(Extent{1, 1, 1}, Extent{16, 3, 16}, Extent{17, 2, 15},
-                                           Extent{33, 40, 1}, Extent{1, 7, 49}));
+                                           Extent{33, 40, 1}, Extent{1, 7, 49}),
+                         [](const auto& info) {
+                           const Extent& e = info.param;
+                           return std::to_string(e.m) + "x" + std::to_string(e.k) + "x" + std::to_string(e.n);
+                         });
 
 class CudaAddCounts : public CudaLaunch, public ::testing::WithParamInterface<std::uint64_t> {};
 
@@ -157,7 +164,8 @@ TEST_P(CudaAddCounts, WritesEveryElementAndNoMore) {
   EXPECT_EQ(out[n], 42.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CudaAddCounts, ::testing::Values(1, 255, 256, 257, 70000));
+INSTANTIATE_TEST_SUITE_P(Counts, CudaAddCounts, ::testing::Values(1, 255, 256, 257, 70000),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // A failure anywhere in a sequence is reported, and every buffer allocated
 // and the module loaded are still released; nothing but release follows the
@@ -166,6 +174,8 @@ struct FailCase {
   const char* label;
   const char* spec;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.label; }
 
 class CudaFailures : public CudaLaunch,
                      public ::testing::WithParamInterface<std::tuple<FailCase, bool>> {};
@@ -281,6 +291,8 @@ struct CreateCase {
   std::vector<std::string> calls;
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.label; }
+
 class CudaCreate : public testing_stub::StubDriverTest,
                    public ::testing::WithParamInterface<CreateCase> {};
 
@@ -319,7 +331,8 @@ TEST_P(PtxAssembles, WithPtxas) {
   std::remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PtxAssembles, ::testing::Values(kMatmulPtx, kAddPtx));
+INSTANTIATE_TEST_SUITE_P(Kernels, PtxAssembles, ::testing::Values(kMatmulPtx, kAddPtx),
+                         [](const auto& info) { return std::string(info.index == 0 ? kMatmulEntry : kAddEntry); });
 
 }  // namespace
 }  // namespace tarnix::cuda

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct LoadCase {
   bool present;
   bool optional_entries;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.label; }
 
 class LoadDriver : public ::testing::TestWithParam<LoadCase> {};
 
@@ -52,6 +55,8 @@ struct ProbeCase {
   const char* devices;
   std::optional<int> count;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.label; }
 
 class ProbeDevices : public testing_stub::StubDriverTest, public ::testing::WithParamInterface<ProbeCase> {};
 
