@@ -355,26 +355,24 @@ CUresult cuMemFree_v2(CUdeviceptr address) {
   return r;
 }
 
-CUresult cuMemcpyHtoD_v2(CUdeviceptr destination, const void* source, size_t bytes) {
+/* One copy between host memory and a device buffer, either way. */
+static CUresult copy(const char* name, CUdeviceptr device, void* host, size_t bytes, int to_device) {
   pthread_mutex_lock(&lock);
-  CUresult r = fails("cuMemcpyHtoD_v2") ? INJECTED : need_context();
-  unsigned char* target = r == OK ? device_span(destination, bytes) : NULL;
-  if (r == OK && (!target || !source)) r = INVALID_VALUE;
-  if (r == OK) memcpy(target, source, bytes);
-  log_line("cuMemcpyHtoD_v2 d%d %zu = %d", buffer_id(destination), bytes, r);
+  CUresult r = fails(name) ? INJECTED : need_context();
+  unsigned char* span = r == OK ? device_span(device, bytes) : NULL;
+  if (r == OK && (!span || !host)) r = INVALID_VALUE;
+  if (r == OK) to_device ? memcpy(span, host, bytes) : memcpy(host, span, bytes);
+  log_line("%s d%d %zu = %d", name, buffer_id(device), bytes, r);
   pthread_mutex_unlock(&lock);
   return r;
 }
 
+CUresult cuMemcpyHtoD_v2(CUdeviceptr destination, const void* source, size_t bytes) {
+  return copy("cuMemcpyHtoD_v2", destination, (void*)source, bytes, 1);
+}
+
 CUresult cuMemcpyDtoH_v2(void* destination, CUdeviceptr source, size_t bytes) {
-  pthread_mutex_lock(&lock);
-  CUresult r = fails("cuMemcpyDtoH_v2") ? INJECTED : need_context();
-  unsigned char* from = r == OK ? device_span(source, bytes) : NULL;
-  if (r == OK && (!from || !destination)) r = INVALID_VALUE;
-  if (r == OK) memcpy(destination, from, bytes);
-  log_line("cuMemcpyDtoH_v2 d%d %zu = %d", buffer_id(source), bytes, r);
-  pthread_mutex_unlock(&lock);
-  return r;
+  return copy("cuMemcpyDtoH_v2", source, destination, bytes, 0);
 }
 
 CUresult cuMemsetD8_v2(CUdeviceptr address, unsigned char value, size_t count) {

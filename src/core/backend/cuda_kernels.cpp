@@ -1,13 +1,13 @@
 #include "core/backend/cuda_kernels.h"
 
+// What both modules declare first: ISA version, target and address width.
+#define TARNIX_PTX_HEADER ".version 7.0\n.target sm_50\n.address_size 64\n"
+
 namespace tarnix::cuda {
 
 // Threads outside the matrix (row >= M or col >= N, signed) do nothing. Index
 // products and byte offsets are widened to 64 bits before use.
-const char* const kMatmulPtx = R"(.version 7.0
-.target sm_50
-.address_size 64
-
+const char* const kMatmulPtx = TARNIX_PTX_HEADER R"(
 .visible .entry matmul_f32(
 	.param .u64 a,
 	.param .u64 b,
@@ -79,10 +79,7 @@ $L_done:
 )";
 
 // Threads at or past n (signed) do nothing.
-const char* const kAddPtx = R"(.version 7.0
-.target sm_50
-.address_size 64
-
+const char* const kAddPtx = TARNIX_PTX_HEADER R"(
 .visible .entry add_f32(
 	.param .u64 a,
 	.param .u64 b,
