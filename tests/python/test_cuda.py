@@ -4,6 +4,7 @@ our two kernels run on the host, every call logged, chosen calls failed), or no
 driver at all."""
 import ctypes
 import json
+import os
 import textwrap
 
 import numpy as np
@@ -54,7 +55,11 @@ class Child:
     def __init__(self, tmp_path, variant="full", fail=None, devices=None):
         self.log_path = tmp_path / "driver.log"
         self.env = {"CUDA_STUB_LOG": str(self.log_path)}
-        self.env["LD_LIBRARY_PATH"] = str(STUB_DIR / variant) if variant else str(tmp_path)
+        # The stand-in comes first in the loader's search; without one the
+        # search is left as it was, where no driver is installed.
+        search = [str(STUB_DIR / variant)] if variant else []
+        search += [p for p in os.environ.get("LD_LIBRARY_PATH", "").split(":") if p]
+        self.env["LD_LIBRARY_PATH"] = ":".join(search)
         if fail:
             self.env["CUDA_STUB_FAIL"] = fail
         if devices is not None:
