@@ -9,6 +9,7 @@
 #include "core/linalg/cholesky.h"
 #include "core/linalg/matmul.h"
 #include "core/ops/shape_changes.h"
+#include "bindings/classes/core_array_elementwise.h"
 #include "core/ops/elementwise.h"
 #include "core/ops/reduce.h"
 #include "core/ops/sort.h"
@@ -21,21 +22,6 @@ using T = Class<CoreArray>;
 Result<CoreArray> construct_from_sequence(std::vector<float> data, Shape shape) {
   return core_array_from_f32(data, std::move(shape));
 }
-
-// The element-wise methods' rows, one per operation of the list.
-namespace elementwise_rows {
-#define TARNIX_BINARY_ROW(name, word, Rule, doc) \
-  PyMethodDef name() { return T::method<#name "($self, other)", &tarnix::name##_method>(doc); }
-#define TARNIX_UNARY_ROW(name, word, Rule, doc) \
-  PyMethodDef name() { return T::method<#name "($self)", &tarnix::name##_method>(doc); }
-#define TARNIX_ANY_DTYPE_ROW(name, Rule, doc) TARNIX_UNARY_ROW(name, "", Rule, doc)
-TARNIX_ELEMENTWISE_BINARY(TARNIX_BINARY_ROW)
-TARNIX_ELEMENTWISE_UNARY(TARNIX_UNARY_ROW)
-TARNIX_ELEMENTWISE_ANY_DTYPE(TARNIX_ANY_DTYPE_ROW)
-#undef TARNIX_BINARY_ROW
-#undef TARNIX_UNARY_ROW
-#undef TARNIX_ANY_DTYPE_ROW
-}  // namespace elementwise_rows
 
 PyGetSetDef* getters() {
   static PyGetSetDef rows[] = {
