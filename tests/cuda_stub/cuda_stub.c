@@ -88,16 +88,16 @@ static int count_call(const char* name) {
 
 /* Whether this call of `name` (its `call`-th) is to fail. */
 static int injected(const char* name, int call) {
-  const char* spec = getenv("CUDA_STUB_FAIL");
+  const char* request = getenv("CUDA_STUB_FAIL");
   size_t len = strlen(name);
-  while (spec && *spec) {
-    const char* end = strchr(spec, ',');
-    size_t item = end ? (size_t)(end - spec) : strlen(spec);
-    if (item >= len && strncmp(spec, name, len) == 0) {
+  while (request && *request) {
+    const char* end = strchr(request, ',');
+    size_t item = end ? (size_t)(end - request) : strlen(request);
+    if (item >= len && strncmp(request, name, len) == 0) {
       if (item == len) return 1;
-      if (spec[len] == ':' && atoi(spec + len + 1) == call) return 1;
+      if (request[len] == ':' && atoi(request + len + 1) == call) return 1;
     }
-    spec = end ? end + 1 : NULL;
+    request = end ? end + 1 : NULL;
   }
   return 0;
 }

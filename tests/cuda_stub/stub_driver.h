@@ -65,7 +65,7 @@ class StubDriverTest : public ::testing::Test {
     unsetenv("CUDA_STUB_LOG");
     std::remove(log_path_.c_str());
   }
-  void fail(const std::string& spec) { setenv("CUDA_STUB_FAIL", spec.c_str(), 1); }
+  void fail(const std::string& request) { setenv("CUDA_STUB_FAIL", request.c_str(), 1); }
   std::vector<std::string> log() const {
     std::vector<std::string> lines;
     std::ifstream in(log_path_);

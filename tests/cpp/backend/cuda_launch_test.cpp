@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CudaAddCounts, ::testing::Values(1, 255, 256, 2
 // failed call.
 struct FailCase {
   const char* label;
-  const char* spec;
+  const char* request;
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.label; }
@@ -203,7 +203,7 @@ std::set<std::string> released(const std::vector<std::string>& lines, const std:
 TEST_P(CudaFailures, ReportedWithEverythingReleased) {
   const CudaDevice& device = full();
   const auto& [c, is_matmul] = GetParam();
-  fail(c.spec);
+  fail(c.request);
   std::vector<float> a(64, 1.0f), b(64, 2.0f), out(64, 0.0f);
   const bool ok = is_matmul ? cuda_run_matmul_f32(device, a.data(), b.data(), out.data(), 8, 8, 8)
                             : cuda_launch_add_f32(device, a.data(), b.data(), out.data(), 64);
