@@ -72,7 +72,6 @@ class StubDriverTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  void clear_log() { std::remove(log_path_.c_str()); }
   int live_buffers() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_buffers")(); }
   int live_modules() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_modules")(); }
 
