@@ -301,3 +301,30 @@ def test_cholesky_200_against_numpy(tx):
     np.testing.assert_allclose(ours, np.linalg.cholesky(spd), rtol=1e-4, atol=1e-4)
     assert np.all(np.triu(ours, 1) == 0)
     np.testing.assert_allclose(ours @ ours.T, spd, rtol=1e-4, atol=1e-3)
+
+
+ENVIRONMENT = """
+import ctypes, _tarnix_ext as tx
+getenv = ctypes.CDLL(None).getenv
+getenv.restype = ctypes.c_char_p
+def seen():
+    return [getenv(name) for name in (b"OMP_NUM_THREADS", b"OPENBLAS_NUM_THREADS", b"RAYON_NUM_THREADS")]
+def product(m, k, n):
+    tx.CoreArray.zeros([m, k]).matmul(tx.CoreArray.zeros([k, n]))
+    return seen()
+cores = tx.get_math_backend_info()["physical_cores"]
+print([product(64, 64, 64), product(300, 300, 300), product(2048, 2, 200)])
+tx.set_backend_policy(8)
+print([product(300, 300, 300), min(cores, 2)])
+"""
+
+
+@needs_small_kernel
+def test_thread_environment_is_written_once_by_the_first_library_product():
+    out, _ = child(ENVIRONMENT, {"TARNIX_BACKEND": "openblas"})
+    library, parallel = out.splitlines()
+    small, first, later = eval(library)
+    assert small == [None, None, None], "the small kernel leaves the environment alone"
+    assert first == [b"1", b"1", None] and later == first
+    rayon, threads = eval(parallel)
+    assert rayon == [b"1", b"1", str(threads).encode()]
