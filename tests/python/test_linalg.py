@@ -2,8 +2,6 @@
 OpenBLAS and the parallel pure path), the last-dispatch explanation and
 CoreArray.cholesky."""
 import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -35,12 +33,7 @@ def integers(shape, seed):
 
 def child(code, env=None):
     """Runs code in a fresh interpreter with buffer_io importable; returns (stdout, stderr)."""
-    child_env = {k: v for k, v in os.environ.items() if not k.startswith(("RAYON_", "TARNIX_"))}
-    child_env["PYTHONPATH"] = os.pathsep.join([str(BUILD_DIR), TESTS_DIR])
-    child_env.update(env or {})
-    done = subprocess.run([sys.executable, "-c", code], env=child_env, capture_output=True, text=True, timeout=300)
-    assert done.returncode == 0, f"child failed ({done.returncode}):\n{done.stdout}\n{done.stderr}"
-    return done.stdout, done.stderr
+    return run_child(code, env, path=os.pathsep.join([str(BUILD_DIR), TESTS_DIR]), with_stderr=True)
 
 
 # ---- CoreArray.matmul: refusals --------------------------------------------
