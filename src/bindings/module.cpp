@@ -30,7 +30,8 @@ constexpr std::string_view kFunctionOrder[] = {
 // Every family's rows.
 FunctionRows all_function_rows() {
   FunctionRows rows;
-  for (FunctionRows (*family)() : {&text_functions, &random_functions, &backend_functions, &linalg_functions}) {
+  for (FunctionRows (*family)() : {&text_functions, &random_functions, &backend_functions, &linalg_functions,
+                                   &raw_buffer_functions, &profiler_functions}) {
     FunctionRows more = family();
     rows.insert(rows.end(), more.begin(), more.end());
   }

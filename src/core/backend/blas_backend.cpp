@@ -103,18 +103,34 @@ std::optional<BlasBackend> override_choice(const BlasProbe& probe) {
   return std::nullopt;
 }
 
+// The vendor's own library: the first candidate that exists, announced; none
+// found: the install hint and the fall-back notice.
+struct VendorLibrary {
+  std::string_view cpu;      // "AMD", "Intel"
+  BlasBackend backend;       // AOCL, MKL
+  std::string_view how;      // "install from", "install with"
+  std::string_view hint;     // the line under it
+};
+
+std::optional<BlasBackend> vendor_choice(const BlasProbe& probe, const VendorLibrary& library,
+                                         const std::vector<std::string>& candidates) {
+  const std::string cpu(library.cpu), name(blas_display_name(library.backend));
+  if (auto found = first_existing_path(candidates, probe.exists)) {
+    probe.notice("[tarnix] " + cpu + " CPU + " + name + " found at " + *found + " \u2192 using " + name + "\n");
+    return library.backend;
+  }
+  probe.notice("[tarnix] " + cpu + " CPU detected but " + name + " not found \u2014 " + std::string(library.how) +
+               ":\n");
+  probe.notice("         " + std::string(library.hint) + "\n");
+  probe.notice("[tarnix] Falling back to OpenBLAS for now.\n");
+  return std::nullopt;
+}
+
 std::optional<BlasBackend> amd_choice(const BlasProbe& probe) {
   std::vector<std::string> candidates;
   if (auto root = env_text(probe, "AOCL_ROOT")) candidates.push_back(*root + "/lib/libblis-mt.so");
   append_all(candidates, kAmdLibraries);
-  if (auto found = first_existing_path(candidates, probe.exists)) {
-    probe.notice("[tarnix] AMD CPU + AOCL found at " + *found + " \u2192 using AOCL\n");
-    return BlasBackend::AOCL;
-  }
-  probe.notice("[tarnix] AMD CPU detected but AOCL not found \u2014 install from:\n");
-  probe.notice(std::string("         ") + kAoclDownloadPage + "\n");
-  probe.notice("[tarnix] Falling back to OpenBLAS for now.\n");
-  return std::nullopt;
+  return vendor_choice(probe, {"AMD", BlasBackend::AOCL, "install from", kAoclDownloadPage}, candidates);
 }
 
 std::optional<BlasBackend> intel_choice(const BlasProbe& probe) {
@@ -132,14 +148,8 @@ std::optional<BlasBackend> intel_choice(const BlasProbe& probe) {
   append_below(candidates, env_text(probe, "VIRTUAL_ENV"), kMklPrefixLibraries);
   append_below(candidates, env_text(probe, "CONDA_PREFIX"), kMklPrefixLibraries);
   append_all(candidates, kMklLibraries);
-  if (auto found = first_existing_path(candidates, probe.exists)) {
-    probe.notice("[tarnix] Intel CPU + MKL found at " + *found + " \u2192 using MKL\n");
-    return BlasBackend::MKL;
-  }
-  probe.notice("[tarnix] Intel CPU detected but MKL not found \u2014 install with:\n");
-  probe.notice("         pip install mkl  OR  apt install intel-mkl\n");
-  probe.notice("[tarnix] Falling back to OpenBLAS for now.\n");
-  return std::nullopt;
+  return vendor_choice(probe, {"Intel", BlasBackend::MKL, "install with", "pip install mkl  OR  apt install intel-mkl"},
+                       candidates);
 }
 
 BlasBackend openblas_choice(const BlasProbe& probe) {
