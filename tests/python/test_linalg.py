@@ -104,6 +104,24 @@ def test_each_library_path_is_exact(backend, name):
     assert out.split("\n")[:-1] == [f"matmul \u2192 {name}"] * len(shapes)
 
 
+EMPTY_INNER = """
+import numpy as np, _tarnix_ext as tx
+tx.set_backend_policy(%d)
+one = np.ones(1, np.float32)
+for m, n in ((3, 3), (300, 900)):
+    out = np.full((m, n), np.nan, np.float32)
+    tx.array_matmul_2d_f32(one.ctypes.data, one.ctypes.data, out.ctypes.data, m, 0, n)
+    assert (out == 0).all() and not np.signbit(out).any(), (m, n)
+print("ok")
+"""
+
+
+@pytest.mark.parametrize("policy", [0, 1, 8])
+def test_empty_inner_dimension_overwrites_the_output_with_zeros(policy):
+    out, _ = child(EMPTY_INNER % policy)
+    assert out == "ok\n"
+
+
 # ---- explain_last_dispatch --------------------------------------------------
 
 def test_explanation_before_any_product():
