@@ -1,0 +1,46 @@
+#include "core/table/result_columns.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace tarnix::table {
+
+float missing_value() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
+
+Result<SharedArray> gather_values(const Series& column, std::span<const std::uint64_t> positions) {
+  const CoreArray& data = column.data();
+  return result_values(data.dtype(), positions.size(), [&](float* out) {
+    const float nan = missing_value();
+    auto gather = [&](const auto* in) {
+      for (const std::uint64_t p : positions) *out++ = p == kNoRow ? nan : static_cast<float>(in[p]);
+    };
+    if (data.dtype() == DType::Float32) {
+      gather(data.values<float>().data());
+    } else {
+      gather(data.values<std::int32_t>().data());
+    }
+  });
+}
+
+Result<SharedArray> f32_values(std::span<const float> values) {
+  return result_values(DType::Float32, values.size(),
+                       [&](float* out) { std::copy(values.begin(), values.end(), out); });
+}
+
+Result<DataFrame> gather_rows(const DataFrame& frame, std::span<const std::uint64_t> positions) {
+  std::uint64_t needed = 0;
+  for (const std::uint64_t p : positions) needed = std::max(needed, p + 1);
+  for (const auto& [key, column] : frame.columns()) {
+    if (auto ok = require_rows(column, needed); !ok) return ok.take_error();
+  }
+  DataFrame result;
+  for (const auto& [key, column] : frame.columns()) {
+    TARNIX_TRY(values, gather_values(column, positions));
+    result.store(key, Series(column.name(), std::move(values), column.labels().gather(positions)));
+  }
+  result.set_row_count(positions.size());
+  return result;
+}
+
+}  // namespace tarnix::table
