@@ -121,8 +121,14 @@ def test_open_errors_are_plain_os_errors(tx, path, text):
 
 def test_a_read_error_is_reported(tx):
     # Reading this process's memory from address 0 fails with EIO.
-    with raises(ValueError, "Failed to read headers: Input/output error (os error 5)"):
+    try:
         tx.read_csv("/proc/self/mem")
+    except OSError:
+        pytest.skip("/proc/self/mem cannot be opened here")
+    except ValueError as error:
+        assert str(error) == "Failed to read headers: Input/output error (os error 5)"
+    else:
+        pytest.fail("no error")
 
 
 def test_path_must_be_a_str(tx, write):

@@ -6,6 +6,7 @@
 //   Class<CoreArray>::method<"sort($self, descending=False)", &sort_method, false>("...")
 //   Class<CoreArray>::static_method<"zeros(shape, dtype=None)", &zeros>("...")
 //   Class<CoreArray>::getter<"shape", &CoreArray::shape>("Shape of the array.")
+//   Class<Series>::property<"name", &name, &set_name>(nullptr)
 //
 // The signature drives argument matching and its messages; the body's parameter
 // types drive the conversions; its result type drives the result conversion.
