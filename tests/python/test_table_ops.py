@@ -463,12 +463,16 @@ def test_group_by_class_is_made_only_by_groupby(tx):
         type("Sub", (tx.GroupBy,), {})
 
 
-@pytest.mark.parametrize("key_type, groups", [("Int32", 50), ("Int32", 5000), ("Float32", 300)])
-def test_groupby_against_pandas_with_single_precision_running_sums(tx, key_type, groups):
+@pytest.mark.parametrize(
+    "key_type, groups, spread",
+    [("Int32", 50, 1), ("Int32", 5000, 1), ("Int32", 5000, 400_009), ("Float32", 300, 0.25)],
+    ids=["few", "many", "wide-int-range", "float"],
+)
+def test_groupby_against_pandas_with_single_precision_running_sums(tx, key_type, groups, spread):
     rng = np.random.default_rng(groups)
     n = 20000
-    keys = rng.integers(-groups, groups, n)
-    keys = keys.astype(np.int32) if key_type == "Int32" else (keys / 4).astype(np.float32)
+    keys = rng.integers(-groups, groups, n) * spread
+    keys = keys.astype(np.int32) if key_type == "Int32" else keys.astype(np.float32)
     values = rng.normal(size=n).astype(np.float32) * 1000
     ints = rng.integers(-1000, 1000, n).astype(np.int32)
     df = make(tx, k=(keys, key_type), v=values, i=(ints, "Int32"))

@@ -14,25 +14,25 @@ namespace {
 // Sums per group, every value rounded to single precision first, in position
 // order.
 template <typename T>
-void add_up(std::span<const T> values, std::span<const std::uint32_t> group_of, float* sums) {
-  for (std::size_t p = 0; p < group_of.size(); ++p) {
+void add_up(std::span<const T> values, const KeyGroups& groups, std::uint64_t n, float* sums) {
+  for (std::uint64_t p = 0; p < n; ++p) {
     float v;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
       v = values[p] != 0 ? 1.0f : 0.0f;
     } else {
       v = static_cast<float>(values[p]);
     }
-    sums[group_of[p]] += v;
+    sums[groups.group(p)] += v;
   }
 }
 
-void group_sums(const CoreArray& data, std::span<const std::uint32_t> group_of, float* sums) {
+void group_sums(const CoreArray& data, const KeyGroups& groups, std::uint64_t n, float* sums) {
   switch (data.dtype()) {
-    case DType::Float32: return add_up(data.values<float>(), group_of, sums);
-    case DType::Float64: return add_up(data.values<double>(), group_of, sums);
-    case DType::Int32: return add_up(data.values<std::int32_t>(), group_of, sums);
-    case DType::Int64: return add_up(data.values<std::int64_t>(), group_of, sums);
-    case DType::Bool: return add_up(data.values<std::uint8_t>(), group_of, sums);
+    case DType::Float32: return add_up(data.values<float>(), groups, n, sums);
+    case DType::Float64: return add_up(data.values<double>(), groups, n, sums);
+    case DType::Int32: return add_up(data.values<std::int32_t>(), groups, n, sums);
+    case DType::Int64: return add_up(data.values<std::int64_t>(), groups, n, sums);
+    case DType::Bool: return add_up(data.values<std::uint8_t>(), groups, n, sums);
   }
 }
 
@@ -56,9 +56,9 @@ Result<DataFrame> GroupBy::mean() const { return aggregate(true); }
 
 Result<DataFrame> GroupBy::aggregate(bool mean) const {
   const std::uint64_t k = groups_.keys.size();
-  const std::span<const std::uint32_t> group_of = groups_.group_of;
+  const std::uint64_t n = frame_.find(by_)->element_count();
   for (const auto& [key, column] : frame_.columns()) {
-    if (key != by_ && column.element_count() < group_of.size()) return column_length_mismatch();
+    if (key != by_ && column.element_count() < n) return column_length_mismatch();
   }
   DataFrame result;
   for (const auto& [key, column] : frame_.columns()) {
@@ -67,7 +67,7 @@ Result<DataFrame> GroupBy::aggregate(bool mean) const {
         for (std::uint64_t g = 0; g < k; ++g) out[g] = key_value(groups_.type, groups_.keys[g]);
         return;
       }
-      group_sums(column.data(), group_of, out);  // the array starts as +0.0
+      group_sums(column.data(), groups_, n, out);  // the array starts as +0.0
       if (mean) {
         for (std::uint64_t g = 0; g < k; ++g) out[g] /= static_cast<float>(groups_.sizes[g]);
       }

@@ -92,7 +92,7 @@ Result<DataFrame> pivot(const DataFrame& frame, std::string_view index, std::str
   }
   const CoreArray& data = values_column->data();
   for (std::uint64_t r = 0; r < rows; ++r) {
-    cell_columns[column_keys.group_of[r]][row_keys.group_of[r]] = value_at(data, r);
+    cell_columns[column_keys.group(r)][row_keys.group(r)] = value_at(data, r);
   }
 
   DataFrame result;

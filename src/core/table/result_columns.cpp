@@ -4,7 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#include "core/runtime/pool.h"
+
 namespace tarnix::table {
+namespace {
+
+constexpr std::size_t kGatherGrain = 1 << 16;
+
+}  // namespace
 
 float missing_value() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
 
@@ -13,7 +20,13 @@ Result<SharedArray> gather_values(const Series& column, std::span<const std::uin
   return result_values(data.dtype(), positions.size(), [&](float* out) {
     const float nan = missing_value();
     auto gather = [&](const auto* in) {
-      for (const std::uint64_t p : positions) *out++ = p == kNoRow ? nan : static_cast<float>(in[p]);
+      // Large gathers are memory-bound: pieces of the positions run on the pool.
+      pool::parallel_for(positions.size(), kGatherGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          const std::uint64_t p = positions[i];
+          out[i] = p == kNoRow ? nan : static_cast<float>(in[p]);
+        }
+      });
     };
     if (data.dtype() == DType::Float32) {
       gather(data.values<float>().data());

@@ -63,8 +63,18 @@ TEST_P(RowOrder, MatchesTheStableOrderBothWays) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RowOrder,
                          ::testing::Values(OrderCase{"Empty", 0, 3}, OrderCase{"One", 1, 3},
                                            OrderCase{"ManyTies", 2000, 4}, OrderCase{"FewTies", 5000, 100000},
-                                           OrderCase{"Large", 300000, 1000}),
+                                           OrderCase{"Large", 300000, 1000},
+                                           OrderCase{"LargeAllEqual", 200000, 1}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(RowOrder, OnlyNaNKeysKeepRowOrderOrReverseIt) {
+  const std::vector<float> keys(150000, kNaN);
+  std::vector<std::uint64_t> out(keys.size());
+  for (const bool descending : {false, true}) {
+    ASSERT_TRUE(row_order_f32(keys, out, descending));
+    EXPECT_EQ(out, reference_order(keys, descending));
+  }
+}
 
 TEST(RowOrder, ExtremeIntegersOrderAsSigned) {
   const std::vector<std::int32_t> keys{0, std::numeric_limits<std::int32_t>::max(), -1,

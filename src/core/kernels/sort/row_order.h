@@ -2,8 +2,8 @@
 // keys, as row positions. Float32 keys ascend by IEEE `<` (-0.0 and +0.0
 // tied), every NaN after every number; Int32 keys ascend as signed integers.
 // Tied rows keep their input order; descending is the exact reverse of the
-// ascending permutation (tied rows reversed). The radix passes of radix_sort.h
-// on key and position pairs.
+// ascending permutation (tied rows reversed). Radix passes on key and
+// position pairs: those of radix_sort.h up to 100,000 rows, on the pool above.
 #pragma once
 
 #include <cstdint>
