@@ -11,6 +11,32 @@ namespace {
 
 constexpr std::size_t kGatherGrain = 1 << 16;
 
+// Gathers labels at the positions. Columns usually share their labels (the
+// default "0" to "n-1"): equal ranges are gathered once and then shared.
+class RangeLabelsGather {
+ public:
+  explicit RangeLabelsGather(std::span<const std::uint64_t> positions) : positions_(positions) {}
+
+  Labels gather(const Labels& labels) {
+    if (labels.kind() != Labels::Kind::Range || labels.empty()) return labels.gather(positions_);
+    const std::uint64_t first = labels.number(0);
+    if (!done_ || first != first_ || labels.size() != size_) {
+      gathered_ = labels.gather(positions_);
+      done_ = true;
+      first_ = first;
+      size_ = labels.size();
+    }
+    return gathered_;
+  }
+
+ private:
+  std::span<const std::uint64_t> positions_;
+  Labels gathered_;
+  bool done_ = false;
+  std::uint64_t first_ = 0;
+  std::uint64_t size_ = 0;
+};
+
 }  // namespace
 
 float missing_value() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
@@ -48,9 +74,10 @@ Result<DataFrame> gather_rows(const DataFrame& frame, std::span<const std::uint6
     if (auto ok = require_rows(column, needed); !ok) return ok.take_error();
   }
   DataFrame result;
+  RangeLabelsGather labels(positions);
   for (const auto& [key, column] : frame.columns()) {
     TARNIX_TRY(values, gather_values(column, positions));
-    result.store(key, Series(column.name(), std::move(values), column.labels().gather(positions)));
+    result.store(key, Series(column.name(), std::move(values), labels.gather(column.labels())));
   }
   result.set_row_count(positions.size());
   return result;
