@@ -61,7 +61,9 @@ Result<DataFrame> GroupBy::aggregate(bool mean) const {
     if (key != by_ && column.element_count() < n) return column_length_mismatch();
   }
   DataFrame result;
-  for (const auto& [key, column] : frame_.columns()) {
+  for (const auto& entry : frame_.columns()) {
+    const std::string& key = entry.first;
+    const Series& column = entry.second;
     Result<SharedArray> values = result_values(DType::Float32, k, [&](float* out) {
       if (key == by_) {
         for (std::uint64_t g = 0; g < k; ++g) out[g] = key_value(groups_.type, groups_.keys[g]);

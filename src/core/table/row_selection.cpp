@@ -14,7 +14,8 @@ Result<DataFrame> iloc(const DataFrame& frame, std::optional<std::uint64_t> star
     if (auto ok = require_rows(column, last); !ok) return ok.take_error();
   }
   DataFrame result;
-  for (const auto& [key, column] : frame.columns()) {
+  for (const auto& [key, stored] : frame.columns()) {
+    const Series& column = stored;  // a plain reference: lambdas may capture it
     TARNIX_TRY(values, result_values(column.dtype(), rows,
                                      [&](float* out) { copy_as_f32(column.data(), first, last, out); }));
     result.store(key, Series(column.name(), std::move(values), column.labels().slice(first, last)));
