@@ -10,6 +10,7 @@ import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
+from conftest import run_child
 from test_table import array_of, series
 
 NAN = float("nan")
@@ -154,6 +155,24 @@ def test_row_operations_refuse_columns_shorter_than_the_rows(tx, name, call):
     df.columns = {"k": df.get_column("k"), "x": tx.Series("x", array_of(tx, [1.0]))}
     with raises(ValueError, "Column length mismatch"):
         call(df)
+
+
+BROKEN_FRAME_OPERATIONS = [
+    ("join-left-column", lambda df, short: df.join(short, "k", "k", "inner")),
+    ("join-right-column", lambda df, short: short.join(df, "k", "k", "left")),
+    ("groupby-sum", lambda df, short: short.groupby("k").sum()),
+    ("groupby-mean", lambda df, short: short.groupby("k").mean()),
+    ("pivot", lambda df, short: short.pivot("k", "k", "x")),
+]
+
+
+@pytest.mark.parametrize("name, call", BROKEN_FRAME_OPERATIONS, ids=[r[0] for r in BROKEN_FRAME_OPERATIONS])
+def test_operations_refuse_columns_shorter_than_their_keys(tx, name, call):
+    df = make(tx, k=[1.0, 2.0, 3.0])
+    short = make(tx, k=[1.0, 2.0, 3.0], x=[1.0, 2.0, 3.0])
+    short.columns = {"k": short.get_column("k"), "x": tx.Series("x", array_of(tx, [1.0]))}
+    with raises(ValueError, "Column length mismatch"):
+        call(df, short)
 
 
 # ---- filter_eq ----------------------------------------------------------------------
@@ -540,6 +559,8 @@ def test_pivot_float_keys_place_every_row(tx):
 def test_pivot_empty_and_single_key(tx):
     empty = make(tx, i=[], c=[], v=[]).pivot("i", "c", "v")
     assert (empty.row_count, list(empty.columns), col(empty, "i")) == (0, ["i"], [])
+    other_types = make(tx, i=([], "Float64"), c=([], "Bool"), v=([], "Int64")).pivot("i", "c", "v")
+    assert (list(other_types.columns), dtypes(other_types)) == (["i"], {"i": "Float32"})
     one = make(tx, i=[1.0, 2.0], c=[5.0, 5.0], v=[1.0, 2.0]).pivot("i", "c", "v")
     assert sorted(one.columns) == ["5", "i"]
 
@@ -576,6 +597,28 @@ def test_pivot_refuses_other_element_types(tx, role):
     spec[role] = ([1], "Float64")
     with raises(TypeError, "pivot supports Float32 and Int32 columns"):
         make(tx, **spec).pivot("i", "c", "v")
+
+
+def test_pivot_refuses_a_matrix_the_heap_cannot_supply():
+    # 2^19 row keys x 2^19 column keys: 2^40 bytes of cells. The address space
+    # is capped so that the refusal holds whatever the machine's overcommit.
+    code = """
+import ctypes, resource
+import numpy as np
+import _tarnix_ext as tx
+resource.setrlimit(resource.RLIMIT_AS, (16 << 30, resource.RLIM_INFINITY))
+keys = np.arange(1 << 19, dtype=np.int32) * 3
+df = tx.DataFrame()
+for name in ("i", "c", "v"):
+    a = tx.CoreArray.zeros([keys.size], tx.DType.Int32)
+    ctypes.memmove(a.data_ptr, keys.ctypes.data, keys.nbytes)
+    df.insert(name, tx.Series(name, a))
+try:
+    df.pivot("i", "c", "v")
+except MemoryError:
+    print("MemoryError")
+"""
+    assert run_child(code).strip() == "MemoryError"
 
 
 def test_pivot_against_pandas(tx):

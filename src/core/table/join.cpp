@@ -66,10 +66,6 @@ std::string right_key(const DataFrame& left, const std::string& key) {
   return left.find(key) ? key + "_y" : key;
 }
 
-Error duplicate_column(std::string_view name) {
-  return value_error("Duplicate column name '" + std::string(name) + "' in result");
-}
-
 // Refuses a result in which two columns would be stored under one key.
 Result<void> check_result_keys(const DataFrame& left, const DataFrame& right, std::string_view right_on) {
   TextMap<bool> keys;
@@ -95,17 +91,8 @@ Result<void> add_columns(DataFrame& result, const DataFrame& frame, std::span<co
   return {};
 }
 
-// The most rows any position may address: the largest position + 1.
-std::uint64_t rows_needed(std::span<const std::uint64_t> positions) {
-  std::uint64_t needed = 0;
-  for (const std::uint64_t p : positions) {
-    if (p != kNoRow && p >= needed) needed = p + 1;
-  }
-  return needed;
-}
-
 Result<void> check_lengths(const DataFrame& frame, std::span<const std::uint64_t> positions) {
-  const std::uint64_t needed = rows_needed(positions);
+  const std::uint64_t needed = rows_addressed(positions);
   for (const auto& [key, column] : frame.columns()) {
     if (column.element_count() < needed) return column_length_mismatch();
   }

@@ -29,7 +29,7 @@ Result<std::vector<std::string>> column_names(const KeyGroups& column_keys, std:
   for (const std::uint32_t bits : column_keys.keys) {
     std::string name = key_text(column_keys.type, bits);
     if (!seen.try_emplace(name, true).second) {
-      return value_error("Duplicate column name '" + name + "' in result");
+      return duplicate_column(name);
     }
     names.push_back(std::move(name));
   }

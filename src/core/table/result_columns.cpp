@@ -62,14 +62,20 @@ Result<SharedArray> gather_values(const Series& column, std::span<const std::uin
   });
 }
 
-Result<SharedArray> f32_values(std::span<const float> values) {
-  return result_values(DType::Float32, values.size(),
-                       [&](float* out) { std::copy(values.begin(), values.end(), out); });
+std::uint64_t rows_addressed(std::span<const std::uint64_t> positions) {
+  std::uint64_t needed = 0;
+  for (const std::uint64_t p : positions) {
+    if (p != kNoRow && p >= needed) needed = p + 1;
+  }
+  return needed;
+}
+
+Error duplicate_column(std::string_view name) {
+  return value_error("Duplicate column name '" + std::string(name) + "' in result");
 }
 
 Result<DataFrame> gather_rows(const DataFrame& frame, std::span<const std::uint64_t> positions) {
-  std::uint64_t needed = 0;
-  for (const std::uint64_t p : positions) needed = std::max(needed, p + 1);
+  const std::uint64_t needed = rows_addressed(positions);
   for (const auto& [key, column] : frame.columns()) {
     if (auto ok = require_rows(column, needed); !ok) return ok.take_error();
   }

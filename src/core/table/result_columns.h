@@ -11,6 +11,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/array/core_array.h"
@@ -43,8 +44,12 @@ Result<SharedArray> result_values(DType source, std::uint64_t rows, Fill&& fill)
 // the column's element count.
 Result<SharedArray> gather_values(const Series& column, std::span<const std::uint64_t> positions);
 
-// A new Float32 column of the values in a single-precision buffer.
-Result<SharedArray> f32_values(std::span<const float> values);
+// The rows the positions address: the largest position + 1 (kNoRow aside).
+std::uint64_t rows_addressed(std::span<const std::uint64_t> positions);
+
+// ValueError "Duplicate column name '{name}' in result": a result would hold
+// two columns under one key.
+Error duplicate_column(std::string_view name);
 
 // The frame's rows at the positions, in that order: every column gathered
 // (values and labels), under its key and with its own name; row count the
