@@ -24,8 +24,8 @@ def raises(exc, text):
 def make(tx, rows=None, **columns):
     """A frame of the columns, each given as values or as (values, dtype)."""
     df = tx.DataFrame()
-    for key, spec in columns.items():
-        values, dtype = spec if isinstance(spec, tuple) else (spec, "Float32")
+    for key, given in columns.items():
+        values, dtype = given if isinstance(given, tuple) else (given, "Float32")
         df.insert(key, series(tx, key, values, dtype))
     if rows is not None:
         df.row_count = rows
@@ -593,10 +593,10 @@ def test_pivot_refuses_two_columns_under_one_name(tx, index_name, keys, name):
 
 @pytest.mark.parametrize("role", ["i", "c", "v"])
 def test_pivot_refuses_other_element_types(tx, role):
-    spec = {"i": [1.0], "c": [1.0], "v": [1.0]}
-    spec[role] = ([1], "Float64")
+    columns = {"i": [1.0], "c": [1.0], "v": [1.0]}
+    columns[role] = ([1], "Float64")
     with raises(TypeError, "pivot supports Float32 and Int32 columns"):
-        make(tx, **spec).pivot("i", "c", "v")
+        make(tx, **columns).pivot("i", "c", "v")
 
 
 def test_pivot_refuses_a_matrix_the_heap_cannot_supply():
