@@ -7,6 +7,7 @@
 #include "bindings/classes/group_by.h"
 #include "bindings/classes/series.h"
 #include "bindings/engine/binding.h"
+#include "bindings/engine/class_type.h"
 #include "core/table/filter_eq.h"
 #include "core/table/join.h"
 #include "core/table/pivot.h"
@@ -125,26 +126,17 @@ PyMethodDef* methods() {
 constexpr const char kClassDoc[] = "DataFrame()\n--\n\n";
 
 PyTypeObject* create() {
-  PyType_Slot slots[] = {
-      {Py_tp_doc, const_cast<char*>(kClassDoc)},
-      {Py_tp_new, reinterpret_cast<void*>(&T::construct<"DataFrame()", &construct>)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<DataFrame>)},
-      {Py_tp_repr, reinterpret_cast<void*>(&T::slot<&repr>)},
-      {Py_tp_getset, getters()},
-      {Py_tp_methods, methods()},
-      {0, nullptr},
-  };
-  PyType_Spec spec = {"builtins.DataFrame", static_cast<int>(sizeof(Instance<DataFrame>)), 0, Py_TPFLAGS_DEFAULT,
-                      slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  ClassParts parts;
+  parts.doc = kClassDoc;
+  parts.construct = reinterpret_cast<void*>(&T::construct<"DataFrame()", &construct>);
+  parts.repr = reinterpret_cast<void*>(&T::slot<&repr>);
+  parts.getters = getters();
+  parts.methods = methods();
+  return create_class_type<DataFrame>(parts);
 }
 
 }  // namespace
 
-PyTypeObject* ClassInfo<DataFrame>::type() {
-  static PyTypeObject* cached = nullptr;  // process-wide, never released
-  if (!cached) cached = create();
-  return cached;
-}
+PyTypeObject* ClassInfo<DataFrame>::type() { return cached_class_type<DataFrame>(&create); }
 
 }  // namespace tarnix::binding

@@ -2,6 +2,7 @@
 
 #include "bindings/classes/data_frame.h"
 #include "bindings/engine/binding.h"
+#include "bindings/engine/class_type.h"
 
 namespace tarnix::binding {
 namespace {
@@ -19,22 +20,13 @@ PyMethodDef* methods() {
 }
 
 PyTypeObject* create() {
-  PyType_Slot slots[] = {
-      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<GroupBy>)},
-      {Py_tp_methods, methods()},
-      {0, nullptr},
-  };
-  PyType_Spec spec = {"builtins.GroupBy", static_cast<int>(sizeof(Instance<GroupBy>)), 0,
-                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  ClassParts parts;
+  parts.methods = methods();
+  return create_class_type<GroupBy>(parts);
 }
 
 }  // namespace
 
-PyTypeObject* ClassInfo<GroupBy>::type() {
-  static PyTypeObject* cached = nullptr;  // process-wide, never released
-  if (!cached) cached = create();
-  return cached;
-}
+PyTypeObject* ClassInfo<GroupBy>::type() { return cached_class_type<GroupBy>(&create); }
 
 }  // namespace tarnix::binding

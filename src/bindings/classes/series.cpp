@@ -6,6 +6,7 @@
 
 #include "bindings/classes/core_array.h"
 #include "bindings/engine/binding.h"
+#include "bindings/engine/class_type.h"
 #include "core/table/series_ops.h"
 
 namespace tarnix::binding {
@@ -94,24 +95,16 @@ PyMethodDef* methods() {
 constexpr const char kClassDoc[] = "Series(name, data, index=None)\n--\n\n";
 
 PyTypeObject* create() {
-  PyType_Slot slots[] = {
-      {Py_tp_doc, const_cast<char*>(kClassDoc)},
-      {Py_tp_new, reinterpret_cast<void*>(&T::construct<"Series(name, data, index=None)", &construct>)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<Series>)},
-      {Py_tp_getset, getters()},
-      {Py_tp_methods, methods()},
-      {0, nullptr},
-  };
-  PyType_Spec spec = {"builtins.Series", static_cast<int>(sizeof(Instance<Series>)), 0, Py_TPFLAGS_DEFAULT, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  ClassParts parts;
+  parts.doc = kClassDoc;
+  parts.construct = reinterpret_cast<void*>(&T::construct<"Series(name, data, index=None)", &construct>);
+  parts.getters = getters();
+  parts.methods = methods();
+  return create_class_type<Series>(parts);
 }
 
 }  // namespace
 
-PyTypeObject* ClassInfo<Series>::type() {
-  static PyTypeObject* cached = nullptr;  // process-wide, never released
-  if (!cached) cached = create();
-  return cached;
-}
+PyTypeObject* ClassInfo<Series>::type() { return cached_class_type<Series>(&create); }
 
 }  // namespace tarnix::binding
