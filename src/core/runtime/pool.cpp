@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <system_error>
 #include <vector>
 
 
@@ -197,16 +196,16 @@ void* worker_main(void* arg) {
   return nullptr;
 }
 
-// Starts up to ids.capacity() workers, noting their ids; stops at the first
-// the system refuses. Signals stay with the interpreter's threads.
-void start_workers(std::vector<pthread_t>& ids) {
+// Starts up to `wanted` workers, noting their ids; stops at the first the
+// system refuses. Signals stay with the interpreter's threads.
+void start_workers(std::vector<pthread_t>& ids, std::size_t wanted) {
   pthread_attr_t attr;
-  if (ids.capacity() == 0 || pthread_attr_init(&attr) != 0) return;
+  if (wanted == 0 || pthread_attr_init(&attr) != 0) return;
   pthread_attr_setstacksize(&attr, kWorkerStack);
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  for (pthread_t id; ids.size() < ids.capacity();) {
+  for (pthread_t id; ids.size() < wanted;) {
     if (pthread_create(&id, &attr, worker_main, reinterpret_cast<void*>(std::uintptr_t{ids.size()})) != 0) break;
     ids.push_back(id);
   }
@@ -240,15 +239,17 @@ std::size_t requested_threads() {
 Pool* create() {
   auto pool = std::make_unique<Pool>();
   pool->requested = requested_threads();
-  if (int e = pthread_key_create(&pool->slot_key, nullptr); e != 0) throw std::system_error(e, std::generic_category());
+  // Workers need a place to know themselves by; without one, none starts.
+  const bool placed = pthread_key_create(&pool->slot_key, nullptr) == 0;
+  const std::size_t wanted = placed ? std::min(pool->requested - 1, workers_in_address_space()) : 0;
   std::vector<pthread_t> ids;
-  ids.reserve(std::min(pool->requested - 1, workers_in_address_space()));
+  ids.reserve(wanted);
   starting = pool.get();
-  start_workers(ids);
+  start_workers(ids, wanted);
   // A refusal means a limit of the whole process (memory mappings, tasks,
   // address space) was reached: half of what started stays, so that arrays
   // and other libraries' threads still find room.
-  const std::size_t staying = ids.size() < ids.capacity() ? ids.size() / 2 : ids.size();
+  const std::size_t staying = ids.size() < wanted ? ids.size() / 2 : ids.size();
   try {
     pool->workers = std::make_unique<Worker[]>(staying);
   } catch (...) {
@@ -281,7 +282,7 @@ bool created() { return pool_instance.load(std::memory_order_acquire) != nullptr
 
 std::size_t current_slot() {
   const Pool* p = pool_instance.load(std::memory_order_acquire);
-  return p ? reinterpret_cast<std::uintptr_t>(pthread_getspecific(p->slot_key)) : 0;
+  return p && p->threads > 1 ? reinterpret_cast<std::uintptr_t>(pthread_getspecific(p->slot_key)) : 0;
 }
 
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body) {
