@@ -195,3 +195,29 @@ def test_running_out_of_memory_raises_memory_error(attempt, text):
     if text is not None:
         assert message == text
     assert float(after) == pytest.approx(0.8414709568023682)
+
+
+def test_a_child_made_by_fork_runs_the_work_itself_with_the_same_results():
+    # The forked child has none of the pool's workers; its loops must not wait for them.
+    code = f"""
+import _tarnix_ext as tx, os, signal
+{WORK}
+read_end, write_end = os.pipe()
+pid = os.fork()
+if pid == 0:
+    signal.alarm(20)
+    os.dup2(write_end, 1)
+    exec({WORK!r})
+    os._exit(0)
+os.close(write_end)
+with os.fdopen(read_end) as pipe:
+    print(pipe.read().strip())
+print(os.waitpid(pid, 0)[1])
+"""
+    done = child(code, {"RAYON_NUM_THREADS": "4"})
+    assert done.returncode == 0, done.stderr
+    parent, forked, status = done.stdout.strip().splitlines()
+    assert status == "0"
+    parent, forked = json.loads(parent), json.loads(forked)
+    assert parent.pop("tasks") == 4 and forked.pop("tasks") == 1
+    assert forked == parent

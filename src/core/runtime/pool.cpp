@@ -149,6 +149,9 @@ struct Pool {
   std::size_t requested = 1;
   std::size_t threads = 1;  // the workers that took their place, and the caller
   std::unique_ptr<Worker[]> workers;
+  // Workers that serve loops: none in a child process made by fork, which has
+  // only the thread that forked; T stays, so results stay the same there.
+  std::size_t serving = 0;
   pthread_key_t slot_key{};  // a worker's slot (1, 2, ...); unset on other threads
   // One loop at a time: a loop started while another runs (from inside a
   // piece, or from a second caller) runs on its own thread.
@@ -158,6 +161,14 @@ struct Pool {
 };
 
 Pool* starting = nullptr;  // the pool whose workers are starting (set under the creation lock)
+std::atomic<Pool*> pool_instance{nullptr};  // never torn down
+
+void after_fork_in_child() {
+  if (Pool* p = pool_instance.load(std::memory_order_relaxed)) {
+    p->serving = 0;
+    p->busy.store(false, std::memory_order_relaxed);
+  }
+}
 
 void answer(Startup& s) {
   s.answered.fetch_add(1, std::memory_order_release);
@@ -239,8 +250,10 @@ std::size_t requested_threads() {
 Pool* create() {
   auto pool = std::make_unique<Pool>();
   pool->requested = requested_threads();
-  // Workers need a place to know themselves by; without one, none starts.
-  const bool placed = pthread_key_create(&pool->slot_key, nullptr) == 0;
+  // Workers need a place to know themselves by, and a child made by fork must
+  // know they are gone; without either, none starts.
+  const bool placed = pthread_key_create(&pool->slot_key, nullptr) == 0 &&
+                      pthread_atfork(nullptr, nullptr, after_fork_in_child) == 0;
   const std::size_t wanted = placed ? std::min(pool->requested - 1, workers_in_address_space()) : 0;
   std::vector<pthread_t> ids;
   ids.reserve(wanted);
@@ -256,14 +269,14 @@ Pool* create() {
     settle_workers(pool->startup, ids, 0);
     throw;
   }
-  pool->threads = 1 + settle_workers(pool->startup, ids, staying);
+  pool->serving = settle_workers(pool->startup, ids, staying);
+  pool->threads = 1 + pool->serving;
   if (pool->threads < pool->requested)
     std::fprintf(stderr, "[tarnix] work pool started %zu of %zu threads\n", pool->threads, pool->requested);
   return pool.release();
 }
 
 std::mutex creation;
-std::atomic<Pool*> pool_instance{nullptr};  // never torn down
 
 // Creates the pool on first use. A creation that fails (no memory for the
 // pool itself) raises and is tried again by the next call.
@@ -282,7 +295,7 @@ bool created() { return pool_instance.load(std::memory_order_acquire) != nullptr
 
 std::size_t current_slot() {
   const Pool* p = pool_instance.load(std::memory_order_acquire);
-  return p && p->threads > 1 ? reinterpret_cast<std::uintptr_t>(pthread_getspecific(p->slot_key)) : 0;
+  return p && p->serving > 0 ? reinterpret_cast<std::uintptr_t>(pthread_getspecific(p->slot_key)) : 0;
 }
 
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body) {
@@ -292,7 +305,7 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   if (n == 0) return;
   grain = std::max<std::size_t>(grain, 1);
   bool idle = false;
-  if (n <= grain || p.threads == 1 || !p.busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+  if (n <= grain || p.serving == 0 || !p.busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
     body(0, n);
     return;
   }
@@ -302,7 +315,7 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   } release{p.busy};
   const std::size_t wanted = p.threads * kPiecesPerThread;
   Job job(n, std::max(grain, n / wanted + (n % wanted != 0)), body);
-  const auto helpers = static_cast<std::uint32_t>(std::min(p.threads - 1, job.pieces() - 1));
+  const auto helpers = static_cast<std::uint32_t>(std::min(p.serving, job.pieces() - 1));
   p.job = &job;
   for (std::uint32_t i = 0; i < helpers; ++i) {
     p.workers[i].calls.fetch_add(1, std::memory_order_release);
