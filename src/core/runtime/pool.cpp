@@ -98,16 +98,8 @@ class Job {
     }
   }
 
-  // A worker is done with the job and no longer touches it.
-  void leave() {
-    left_.fetch_add(1, std::memory_order_release);
-    left_.notify_one();
-  }
-
-  // The caller waits for the `helpers` workers it woke, then raises the first failure.
-  void finish(std::uint32_t helpers) {
-    for (auto now = left_.load(std::memory_order_acquire); now < helpers; now = left_.load(std::memory_order_acquire))
-      left_.wait(now, std::memory_order_acquire);
+  // Raises the first exception a piece threw, once no piece runs any more.
+  void raise_failure() {
     if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
   }
 
@@ -117,10 +109,9 @@ class Job {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;
-  std::atomic<std::uint32_t> left_{0};
 };
 
-// A worker sleeps on its own counter, so a loop wakes exactly the workers it uses.
+// A worker sleeps on its own counter, so a loop wakes only the workers it may use.
 struct alignas(64) Worker {
   std::atomic<std::uint32_t> calls{0};
 };
@@ -156,7 +147,9 @@ struct Pool {
   // One loop at a time: a loop started while another runs (from inside a
   // piece, or from a second caller) runs on its own thread.
   std::atomic<bool> busy{false};
-  Job* job = nullptr;  // the running loop, handed to workers through their counters
+  Job* job = nullptr;              // the running loop
+  std::atomic<bool> open{false};   // whether workers may still join `job`
+  std::atomic<std::uint32_t> helping{0};  // workers looking at `job`
   Startup startup;
 };
 
@@ -167,6 +160,8 @@ void after_fork_in_child() {
   if (Pool* p = pool_instance.load(std::memory_order_relaxed)) {
     p->serving = 0;
     p->busy.store(false, std::memory_order_relaxed);
+    p->open.store(false, std::memory_order_relaxed);
+    p->helping.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -175,15 +170,16 @@ void answer(Startup& s) {
   s.answered.notify_all();
 }
 
+// A worker woken for a loop helps with whichever loop is open when it gets
+// there, if any: the caller waits only for the workers that came in, so one
+// that wakes late holds nobody up.
 void serve(Pool& pool, Worker& me) {
   for (std::uint32_t seen = 0;;) {
     me.calls.wait(seen, std::memory_order_acquire);
-    const std::uint32_t now = me.calls.load(std::memory_order_acquire);
-    for (; seen != now; ++seen) {
-      Job& job = *pool.job;
-      job.run();
-      job.leave();
-    }
+    seen = me.calls.load(std::memory_order_acquire);
+    pool.helping.fetch_add(1);
+    if (pool.open.load()) pool.job->run();
+    if (pool.helping.fetch_sub(1) == 1) pool.helping.notify_all();
   }
 }
 
@@ -317,12 +313,15 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   Job job(n, std::max(grain, n / wanted + (n % wanted != 0)), body);
   const auto helpers = static_cast<std::uint32_t>(std::min(p.serving, job.pieces() - 1));
   p.job = &job;
+  p.open.store(true);
   for (std::uint32_t i = 0; i < helpers; ++i) {
     p.workers[i].calls.fetch_add(1, std::memory_order_release);
     p.workers[i].calls.notify_one();
   }
   job.run();
-  job.finish(helpers);
+  p.open.store(false);
+  for (auto now = p.helping.load(); now != 0; now = p.helping.load()) p.helping.wait(now);
+  job.raise_failure();
 }
 
 }  // namespace tarnix::pool
