@@ -6,6 +6,8 @@
 #include "core/array/core_array_text.h"
 #include "core/array/creation.h"
 #include "core/array/indexing.h"
+#include "core/linalg/cholesky.h"
+#include "core/linalg/matmul.h"
 #include "core/ops/shape_changes.h"
 #include "bindings/classes/core_array_elementwise.h"
 #include "core/ops/elementwise.h"
@@ -140,6 +142,8 @@ PyMethodDef* methods() {
           "Index along the first axis (like array[i]).\n"
           "For 1D: returns a scalar wrapper (1-element array).\n"
           "For ND: returns a sub-array with shape[1:]."),
+      T::method<"cholesky($self)", &cholesky>("Cholesky decomposition"),
+      T::method<"matmul($self, other)", &matmul_method>("Matrix multiplication of two 2D arrays."),
       {},
   };
   return rows;
