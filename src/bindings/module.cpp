@@ -41,6 +41,9 @@ FunctionRows all_function_rows() {
       &linalg_functions,
       &raw_buffer_functions,
       &profiler_functions,
+      &metal_functions,
+      &cuda_functions,
+      &advisor_functions,
   };
   for (FunctionRows (*family)() : kFamilies) {
     FunctionRows more = family();

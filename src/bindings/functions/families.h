@@ -18,5 +18,8 @@ FunctionRows backend_functions();  // set/get_backend_policy, get_math_backend_i
 FunctionRows linalg_functions();  // explain_last_dispatch
 FunctionRows raw_buffer_functions();  // the sixteen array_* functions on caller memory
 FunctionRows profiler_functions();  // enable_profiling, disable_profiling, clear_profile, get_profile_report, set_profile_context
+FunctionRows metal_functions();    // metal_is_available and the eleven metal_* operations
+FunctionRows cuda_functions();     // cuda_is_available, cuda_add_f32
+FunctionRows advisor_functions();  // recommend_backend, analyse_workload
 
 }  // namespace tarnix::binding

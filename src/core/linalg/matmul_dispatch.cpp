@@ -43,13 +43,13 @@ BackendKind kind_of_library(BlasBackend library) {
 
 bool fits_blas_int(std::uint64_t d) { return d <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()); }
 
-void cblas_product(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k, std::uint64_t n) {
+}  // namespace
+
+void cblas_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k, std::uint64_t n) {
   const int mi = static_cast<int>(m), ki = static_cast<int>(k), ni = static_cast<int>(n);
   cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, mi, ni, ki, 1.0f, a, std::max(1, ki), b, std::max(1, ni),
               0.0f, c, std::max(1, ni));
 }
-
-}  // namespace
 
 LastDispatch last_dispatch() {
   DispatchRecord& r = record();
@@ -89,7 +89,7 @@ Result<void> matmul_dispatch(const float* a, const float* b, float* c, std::uint
   remember(plan.recorded, policy, m, k, n);
   if (plan.parallel) return parallel_matmul_f32(a, b, c, m, k, n, threads);
   apply_openblas_threads(threads);
-  cblas_product(a, b, c, m, k, n);
+  cblas_matmul_f32(a, b, c, m, k, n);
   return {};
 }
 

@@ -50,6 +50,10 @@ inline constexpr std::uint64_t kSmallKernelWork = 262'144;  // 64 x 64 x 64
 Result<void> matmul_dispatch(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
                              std::uint64_t n);
 
+// OpenBLAS's cblas_sgemm on the caller's buffers (row-major, alpha 1, beta 0;
+// leading dimensions k, n, n, each at least 1). m, k, n must fit a 32-bit int.
+void cblas_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k, std::uint64_t n);
+
 // "matmul → {backend} (size={m}x{n}x{k}, policy={policy}, {µs}µs ago)" after a
 // product, with the microseconds since it was recorded; before any, "{backend}
 // backend". The own kernels' name is decided now: "Tarnix AVX-512" or

@@ -17,22 +17,14 @@ constexpr std::string_view kReportVersion = "3.0.0";
 void write_operation(JsonWriter& w, const OperationStats& op) {
   w.key(op.operation);
   w.begin_object();
-  w.key("operation");
-  w.string(op.operation);
-  w.key("count");
-  w.integer(op.count);
-  w.key("total_time_ms");
-  w.number(op.total_time_ms);
-  w.key("avg_time_ms");
-  w.number(op.avg_time_ms);
-  w.key("min_time_ms");
-  w.number(op.min_time_ms);
-  w.key("max_time_ms");
-  w.number(op.max_time_ms);
-  w.key("primary_backend");
-  w.string(op.primary_backend);
-  w.key("percent_total");
-  w.number(op.percent_total);
+  w.entry("operation", op.operation);
+  w.entry("count", op.count);
+  w.entry("total_time_ms", op.total_time_ms);
+  w.entry("avg_time_ms", op.avg_time_ms);
+  w.entry("min_time_ms", op.min_time_ms);
+  w.entry("max_time_ms", op.max_time_ms);
+  w.entry("primary_backend", op.primary_backend);
+  w.entry("percent_total", op.percent_total);
   w.end_object();
 }
 
@@ -54,12 +46,9 @@ std::string profile_report_json(const ProfileSummary& summary, std::string_view 
   w.begin_object();
   w.key("metadata");
   w.begin_object();
-  w.key("session_id");
-  w.string(session_id);
-  w.key("start_timestamp");
-  w.string(timestamp);
-  w.key("version");
-  w.string(kReportVersion);
+  w.entry("session_id", session_id);
+  w.entry("start_timestamp", timestamp);
+  w.entry("version", kReportVersion);
   w.key("context");
   if (context) {
     w.string(*context);
@@ -71,10 +60,8 @@ std::string profile_report_json(const ProfileSummary& summary, std::string_view 
   w.begin_object();
   for (const OperationStats& op : summary.operations) write_operation(w, op);
   w.end_object();
-  w.key("total_time_ms");
-  w.number(summary.total_time_ms);
-  w.key("operation_count");
-  w.integer(summary.operations.size());
+  w.entry("total_time_ms", summary.total_time_ms);
+  w.entry("operation_count", std::uint64_t{summary.operations.size()});
   w.end_object();
   return w.take();
 }

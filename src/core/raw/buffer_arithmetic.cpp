@@ -12,8 +12,6 @@ namespace {
 
 using BackendOp = Result<void> (ComputeBackend::*)(const float*, const float*, float*, std::uint64_t);
 
-const float* f32(std::uint64_t address) { return reinterpret_cast<const float*>(address); }
-
 // The common frame around one backend operation.
 Result<void> arithmetic(std::string_view function, std::string_view operation, BackendOp op,
                         ComputeBackend& (*backend_for)(std::uint64_t count), std::uint64_t a_ptr,
@@ -21,7 +19,7 @@ Result<void> arithmetic(std::string_view function, std::string_view operation, B
   if (a_ptr == 0 || b_ptr == 0 || out_ptr == 0) return null_pointer(function);
   if (count == 0) return {};
   profiler::ProfileScope scope(operation, kScopeBackend, count);
-  return (backend_for(count).*op)(f32(a_ptr), f32(b_ptr), reinterpret_cast<float*>(out_ptr), count);
+  return (backend_for(count).*op)(f32_address(a_ptr), f32_address(b_ptr), f32_out_address(out_ptr), count);
 }
 
 ComputeBackend& selected_backend(std::uint64_t count) { return select_compute_backend({count, 12 * count}); }

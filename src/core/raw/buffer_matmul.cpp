@@ -10,8 +10,7 @@ Result<void> array_matmul_2d_f32(std::uint64_t a_ptr, std::uint64_t b_ptr, std::
                                  std::uint64_t k, std::uint64_t n) {
   if (a_ptr == 0 || b_ptr == 0 || out_ptr == 0) return null_pointer("array_matmul_2d_f32");
   profiler::ProfileScope scope("matmul_2d", kScopeBackend, m * k * n);
-  return backend_matmul_f32(reinterpret_cast<const float*>(a_ptr), reinterpret_cast<const float*>(b_ptr),
-                            reinterpret_cast<float*>(out_ptr), m, k, n);
+  return backend_matmul_f32(f32_address(a_ptr), f32_address(b_ptr), f32_out_address(out_ptr), m, k, n);
 }
 
 }  // namespace tarnix::raw

@@ -9,22 +9,18 @@
 #include "core/runtime/arena.h"
 
 namespace tarnix::raw {
-namespace {
-const float* f32(std::uint64_t address) { return reinterpret_cast<const float*>(address); }
-}  // namespace
-
 Result<float> array_sum_f32(std::uint64_t data_ptr, std::uint64_t count) {
   if (data_ptr == 0) return null_pointer("array_sum_f32");
   if (count == 0) return 0.0f;
   profiler::ProfileScope scope("sum", kScopeBackend, count);
-  return cpu_backend().sum_f32(f32(data_ptr), count);
+  return cpu_backend().sum_f32(f32_address(data_ptr), count);
 }
 
 Result<float> array_mean_f32(std::uint64_t data_ptr, std::uint64_t count) {
   if (data_ptr == 0) return null_pointer("array_mean_f32");
   if (count == 0) return empty_input("mean");
   profiler::ProfileScope scope("mean", kScopeBackend, count);
-  return cpu_backend().mean_f32(f32(data_ptr), count);
+  return cpu_backend().mean_f32(f32_address(data_ptr), count);
 }
 
 Result<std::int32_t> array_sum_i32(std::uint64_t data_ptr, std::uint64_t count) {

@@ -43,6 +43,21 @@ void JsonWriter::number(double value) { append_json_number(out_, value); }
 
 void JsonWriter::null() { out_ += "null"; }
 
+void JsonWriter::entry(std::string_view name, std::string_view text) {
+  key(name);
+  string(text);
+}
+
+void JsonWriter::entry(std::string_view name, std::uint64_t value) {
+  key(name);
+  integer(value);
+}
+
+void JsonWriter::entry(std::string_view name, double value) {
+  key(name);
+  number(value);
+}
+
 std::string JsonWriter::take() {
   entries_.clear();
   return std::move(out_);

@@ -22,6 +22,11 @@ class JsonWriter {
   void number(double value);
   void null();
 
+  // An entry with its value: key(name) then the value.
+  void entry(std::string_view name, std::string_view text);
+  void entry(std::string_view name, std::uint64_t value);
+  void entry(std::string_view name, double value);
+
   // The document written so far; the writer is left empty.
   std::string take();
 
