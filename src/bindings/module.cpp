@@ -7,6 +7,7 @@
 #include "bindings/classes/core_array.h"
 #include "bindings/classes/data_frame.h"
 #include "bindings/classes/dtype.h"
+#include "bindings/classes/group_by.h"
 #include "bindings/classes/rng_algorithm.h"
 #include "bindings/classes/series.h"
 #include "bindings/engine/binding.h"
@@ -147,6 +148,7 @@ int module_exec(PyObject* module) {
     if (add_class<DType>(module) < 0) return -1;
     if (add_class<table::DataFrame>(module) < 0) return -1;
     if (add_class<table::Series>(module) < 0) return -1;
+    if (add_class<table::GroupBy>(module) < 0) return -1;
     if (add_class<RngAlgorithm>(module) < 0) return -1;
     return 0;
   });

@@ -2,8 +2,6 @@
 OpenBLAS and the parallel pure path), the last-dispatch explanation and
 CoreArray.cholesky."""
 import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -35,12 +33,7 @@ def integers(shape, seed):
 
 def child(code, env=None):
     """Runs code in a fresh interpreter with buffer_io importable; returns (stdout, stderr)."""
-    child_env = {k: v for k, v in os.environ.items() if not k.startswith(("RAYON_", "TARNIX_"))}
-    child_env["PYTHONPATH"] = os.pathsep.join([str(BUILD_DIR), TESTS_DIR])
-    child_env.update(env or {})
-    done = subprocess.run([sys.executable, "-c", code], env=child_env, capture_output=True, text=True, timeout=300)
-    assert done.returncode == 0, f"child failed ({done.returncode}):\n{done.stdout}\n{done.stderr}"
-    return done.stdout, done.stderr
+    return run_child(code, env, path=os.pathsep.join([str(BUILD_DIR), TESTS_DIR]), with_stderr=True)
 
 
 # ---- CoreArray.matmul: refusals --------------------------------------------
@@ -109,6 +102,24 @@ def test_each_library_path_is_exact(backend, name):
     shapes = [(65, 64, 64), (300, 80, 90), (1, 700, 600), (1000, 70, 33)]
     out, _ = child(PATH_PROBE % (shapes,), {"TARNIX_BACKEND": backend})
     assert out.split("\n")[:-1] == [f"matmul \u2192 {name}"] * len(shapes)
+
+
+EMPTY_INNER = """
+import numpy as np, _tarnix_ext as tx
+tx.set_backend_policy(%d)
+one = np.ones(1, np.float32)
+for m, n in ((3, 3), (300, 900)):
+    out = np.full((m, n), np.nan, np.float32)
+    tx.array_matmul_2d_f32(one.ctypes.data, one.ctypes.data, out.ctypes.data, m, 0, n)
+    assert (out == 0).all() and not np.signbit(out).any(), (m, n)
+print("ok")
+"""
+
+
+@pytest.mark.parametrize("policy", [0, 1, 8])
+def test_empty_inner_dimension_overwrites_the_output_with_zeros(policy):
+    out, _ = child(EMPTY_INNER % policy)
+    assert out == "ok\n"
 
 
 # ---- explain_last_dispatch --------------------------------------------------
@@ -301,3 +312,30 @@ def test_cholesky_200_against_numpy(tx):
     np.testing.assert_allclose(ours, np.linalg.cholesky(spd), rtol=1e-4, atol=1e-4)
     assert np.all(np.triu(ours, 1) == 0)
     np.testing.assert_allclose(ours @ ours.T, spd, rtol=1e-4, atol=1e-3)
+
+
+ENVIRONMENT = """
+import ctypes, _tarnix_ext as tx
+getenv = ctypes.CDLL(None).getenv
+getenv.restype = ctypes.c_char_p
+def seen():
+    return [getenv(name) for name in (b"OMP_NUM_THREADS", b"OPENBLAS_NUM_THREADS", b"RAYON_NUM_THREADS")]
+def product(m, k, n):
+    tx.CoreArray.zeros([m, k]).matmul(tx.CoreArray.zeros([k, n]))
+    return seen()
+cores = tx.get_math_backend_info()["physical_cores"]
+print([product(64, 64, 64), product(300, 300, 300), product(2048, 2, 200)])
+tx.set_backend_policy(8)
+print([product(300, 300, 300), min(cores, 2)])
+"""
+
+
+@needs_small_kernel
+def test_thread_environment_is_written_once_by_the_first_library_product():
+    out, _ = child(ENVIRONMENT, {"TARNIX_BACKEND": "openblas"})
+    library, parallel = out.splitlines()
+    small, first, later = eval(library)
+    assert small == [None, None, None], "the small kernel leaves the environment alone"
+    assert first == [b"1", b"1", None] and later == first
+    rayon, threads = eval(parallel)
+    assert rayon == [b"1", b"1", str(threads).encode()]

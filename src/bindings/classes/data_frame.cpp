@@ -4,8 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/classes/group_by.h"
 #include "bindings/classes/series.h"
 #include "bindings/engine/binding.h"
+#include "core/table/filter_eq.h"
+#include "core/table/join.h"
+#include "core/table/pivot.h"
+#include "core/table/row_selection.h"
+#include "core/table/sort_values.h"
 
 namespace tarnix::binding {
 
@@ -69,6 +75,27 @@ void drop(DataFrame& frame, std::vector<std::string> names) { frame.drop(names);
 
 Result<void> rename(DataFrame& frame, TextKeyed<std::string> pairs) { return frame.rename(pairs.items); }
 
+Result<DataFrame> filter_eq(const DataFrame& frame, std::string col_name, float value) {
+  return table::filter_eq(frame, col_name, value);
+}
+
+Result<DataFrame> sort_values(const DataFrame& frame, std::string col_name, bool ascending) {
+  return table::sort_values(frame, col_name, ascending);
+}
+
+Result<DataFrame> join(const DataFrame& frame, const DataFrame& other, std::string left_on, std::string right_on,
+                       std::string how) {
+  return table::join(frame, other, left_on, right_on, how);
+}
+
+Result<table::GroupBy> groupby(const DataFrame& frame, std::string by) {
+  return table::GroupBy::make(frame, std::move(by));
+}
+
+Result<DataFrame> pivot(const DataFrame& frame, std::string index, std::string columns, std::string values) {
+  return table::pivot(frame, index, columns, values);
+}
+
 PyGetSetDef* getters() {
   static PyGetSetDef rows[] = {
       T::property<"columns", &columns, &set_columns>(nullptr),
@@ -84,6 +111,12 @@ PyMethodDef* methods() {
       T::method<"get_column($self, name)", &get_column>(""),
       T::method<"drop($self, columns)", &drop>(""),
       T::method<"rename($self, columns)", &rename>(""),
+      T::method<"iloc($self, start, end)", &table::iloc>(""),
+      T::method<"filter_eq($self, col_name, value)", &filter_eq>(""),
+      T::method<"sort_values($self, col_name, ascending)", &sort_values>(""),
+      T::method<"join($self, other, left_on, right_on, how)", &join>(""),
+      T::method<"groupby($self, by)", &groupby>(""),
+      T::method<"pivot($self, index, columns, values)", &pivot>(""),
       {},
   };
   return rows;

@@ -8,7 +8,7 @@
 
 #include "core/base/saturate.h"
 #include "core/linalg/parallel_matmul.h"
-#include "core/linalg/small_matmul_avx2.h"
+#include "core/linalg/small_matmul.h"
 #include "core/runtime/cpu_features.h"
 
 namespace tarnix {
@@ -77,7 +77,7 @@ Result<void> matmul_dispatch(const float* a, const float* b, float* c, std::uint
   const CpuFeatures& cpu = cpu_features();
   if (cpu.avx2 && cpu.fma && mul_u64_saturating(mul_u64_saturating(m, k), n) <= kSmallKernelWork) {
     remember(BackendKind::Tarnix, policy, m, k, n);
-    small_matmul_f32_avx2(a, b, c, m, k, n);
+    small_matmul_f32(a, b, c, m, k, n);
     return {};
   }
   const MatmulPlan plan = plan_for_policy(policy, select_blas_backend);

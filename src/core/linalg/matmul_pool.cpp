@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,11 +53,7 @@ void finish_piece(Pool& p, Batch& b) {
   if (++b.finished == b.count) p.done.notify_all();
 }
 
-void* worker_main(void* arg) {
-  const auto index = reinterpret_cast<std::uintptr_t>(arg);
-  char name[16];  // the kernel keeps 15 characters of a thread's name
-  std::snprintf(name, sizeof name, "tarnix-mm-%ju", static_cast<std::uintmax_t>(index));
-  pthread_setname_np(pthread_self(), name);
+void* worker_main(void*) {
   Pool& p = the_pool();
   std::unique_lock lock(p.mutex);
   for (;;) {
@@ -99,12 +94,16 @@ bool start_once(Pool& p, std::size_t threads) {
   const std::size_t wanted = std::clamp<std::size_t>(threads, 1, pool::kMaxThreads);
   for (std::size_t i = 0; i < wanted; ++i) {
     pthread_t thread;
-    const int rc = pthread_create(&thread, nullptr, worker_main, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
+    const int rc = pthread_create(&thread, nullptr, worker_main, nullptr);
     if (rc != 0) {
       std::fprintf(stderr, "[tarnix] Failed to build Rayon ThreadPool for matmul: %s\n", std::strerror(rc));
       std::fflush(stderr);
       return false;
     }
+    // Named here, so every name is in place when the first product returns.
+    char name[16];  // the kernel keeps 15 characters of a thread's name
+    std::snprintf(name, sizeof name, "tarnix-mm-%zu", i);
+    pthread_setname_np(thread, name);
     pthread_detach(thread);
     ++p.workers;
   }

@@ -10,7 +10,9 @@
 namespace tarnix {
 namespace {
 
-CoreArray array_of(std::vector<float> values, Shape shape) { return std::move(core_array_from_f32(values, shape).value()); }
+CoreArray array_of(std::vector<float> values, Shape shape) {
+  return std::move(core_array_from_f32(values, shape).value());
+}
 
 std::vector<float> values_of(const CoreArray& a) { return {a.f32().begin(), a.f32().end()}; }
 

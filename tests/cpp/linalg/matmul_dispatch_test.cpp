@@ -114,7 +114,8 @@ struct PathCase {
 
 const PathCase kPaths[] = {
     {"SmallKernel", BackendPolicy::Default, 7, 9, 17, nullptr},
-    {"DefaultLibrary", BackendPolicy::Default, 100, 200, 300, "matmul \u2192 OpenBLAS (size=100x300x200, policy=Default, "},
+    {"DefaultLibrary", BackendPolicy::Default, 100, 200, 300,
+     "matmul \u2192 OpenBLAS (size=100x300x200, policy=Default, "},
     {"Blas", BackendPolicy::Blas, 70, 80, 90, "matmul \u2192 OpenBLAS (size=70x90x80, policy=Blas, "},
     {"Accelerate", BackendPolicy::Accelerate, 70, 80, 90, "matmul \u2192 OpenBLAS (size=70x90x80, policy=Accelerate, "},
     {"RustParallel", BackendPolicy::RustParallel, 300, 80, 90,

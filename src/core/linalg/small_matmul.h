@@ -1,5 +1,7 @@
-// The register-blocked product for small matrices (small_matmul_avx2.cpp is
-// compiled for AVX2 and FMA): call it only where the processor has both.
+// The register-tiled product for small matrices, in two builds that give the
+// same bits: small_matmul_avx2.cpp (AVX2 and FMA; call it only where the
+// processor has both) and small_matmul_avx512.cpp (AVX-512; only where the
+// processor has AVX-512F). small_matmul_f32 picks one.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,14 @@ namespace tarnix {
 // left over to the right of those blocks take a rounded product and then a
 // rounded sum. With k = 0 every element becomes 0.0.
 void small_matmul_f32_avx2(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
+                           std::uint64_t n) noexcept;
+
+void small_matmul_f32_avx512(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
+                             std::uint64_t n) noexcept;
+
+// The AVX-512 build where the processor has AVX-512F, else the AVX2 one; only
+// where the processor has AVX2 and FMA.
+void small_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
                       std::uint64_t n) noexcept;
 
 }  // namespace tarnix
