@@ -63,13 +63,27 @@ void elementwise_blocks(Bytes a, Bytes b, unsigned char* out, std::uint64_t n) {
   elementwise_in_order<Op>(a + 4 * i, b + 4 * i, out + 4 * i, n - i);
 }
 
+// Disjoint, element-aligned buffers: the plain loop, which the compiler
+// vectorises and unrolls as it sees fit.
+template <typename Op>
+void elementwise_disjoint(const float* __restrict a, const float* __restrict b, float* __restrict out,
+                          std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) out[i] = Op::apply(a[i], b[i]);
+}
+
+bool disjoint(Bytes x, Bytes y, std::uint64_t bytes) { return x + bytes <= y || y + bytes <= x; }
+bool element_aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0; }
+
 template <typename Op>
 void run(const float* a, const float* b, float* out, std::uint64_t n) {
   const auto* ba = reinterpret_cast<Bytes>(a);
   const auto* bb = reinterpret_cast<Bytes>(b);
   auto* bo = reinterpret_cast<unsigned char*>(out);
   const std::uint64_t bytes = 4 * n;
-  if (block_safe(bo, ba, bytes) && block_safe(bo, bb, bytes)) {
+  if (element_aligned(a) && element_aligned(b) && element_aligned(out) && disjoint(bo, ba, bytes) &&
+      disjoint(bo, bb, bytes)) {
+    elementwise_disjoint<Op>(a, b, out, n);
+  } else if (block_safe(bo, ba, bytes) && block_safe(bo, bb, bytes)) {
     elementwise_blocks<Op>(ba, bb, bo, n);
   } else {
     elementwise_in_order<Op>(ba, bb, bo, n);
