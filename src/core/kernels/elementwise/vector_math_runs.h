@@ -91,6 +91,18 @@ struct Mend {
       if (v > kLogTwiceFrom && v <= kFloatMax) out[i] = static_cast<float>(S::log(v) + kLn2);
     }
   }
+  // The AVX-512 logarithms give NaN results other bits than the narrower
+  // variants do; every NaN result is the quiet NaN 0x7FC00000.
+  static void canonical_nan(float* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i] != out[i]) out[i] = std::bit_cast<float>(0x7FC00000u);
+    }
+  }
+  static void canonical_nan(double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i] != out[i]) out[i] = std::bit_cast<double>(std::uint64_t{0x7FF8000000000000u});
+    }
+  }
   // The library gives infinity above 1e38.
   static void log1p(const float* x, float* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -111,8 +123,6 @@ struct Runs {
   };
   using M = Mend<Scalars>;
 
-  static void mend(const float*, float*, std::size_t) {}
-
 #define TARNIX_VMATH_RUN_F32(name)                                 \
   static void name##_f32(const float* x, float* out, std::size_t n) { \
     unary_run<V>(x, out, n, F::name##_v, F::name##_1);                 \
@@ -125,16 +135,22 @@ struct Runs {
 #define TARNIX_VMATH_RUN_F64(name)                                    \
   static void name##_f64(const double* x, double* out, std::size_t n) { \
     unary_run<V>(x, out, n, F::name##_vd, F::name##_1d);                  \
+    mend_##name(x, out, n);                                               \
   }
 
   // Functions without mending.
 #define TARNIX_VMATH_NO_MEND(name) \
   static void mend_##name(const float*, float*, std::size_t) {}
-  TARNIX_VMATH_NO_MEND(exp) TARNIX_VMATH_NO_MEND(log) TARNIX_VMATH_NO_MEND(sin) TARNIX_VMATH_NO_MEND(cos)
-  TARNIX_VMATH_NO_MEND(tan) TARNIX_VMATH_NO_MEND(asin) TARNIX_VMATH_NO_MEND(acos) TARNIX_VMATH_NO_MEND(atan)
-  TARNIX_VMATH_NO_MEND(tanh) TARNIX_VMATH_NO_MEND(atanh) TARNIX_VMATH_NO_MEND(cbrt) TARNIX_VMATH_NO_MEND(exp2)
-  TARNIX_VMATH_NO_MEND(expm1) TARNIX_VMATH_NO_MEND(log2) TARNIX_VMATH_NO_MEND(log10)
+  TARNIX_VMATH_NO_MEND(exp) TARNIX_VMATH_NO_MEND(sin) TARNIX_VMATH_NO_MEND(cos) TARNIX_VMATH_NO_MEND(tan)
+  TARNIX_VMATH_NO_MEND(asin) TARNIX_VMATH_NO_MEND(acos) TARNIX_VMATH_NO_MEND(atan) TARNIX_VMATH_NO_MEND(tanh)
+  TARNIX_VMATH_NO_MEND(atanh) TARNIX_VMATH_NO_MEND(cbrt) TARNIX_VMATH_NO_MEND(exp2) TARNIX_VMATH_NO_MEND(expm1)
 #undef TARNIX_VMATH_NO_MEND
+  static void mend_log(const float*, float* out, std::size_t n) { M::canonical_nan(out, n); }
+  static void mend_log2(const float*, float* out, std::size_t n) { M::canonical_nan(out, n); }
+  static void mend_log10(const float*, float* out, std::size_t n) { M::canonical_nan(out, n); }
+  static void mend_exp(const double*, double*, std::size_t) {}
+  static void mend_sin(const double*, double*, std::size_t) {}
+  static void mend_log(const double*, double* out, std::size_t n) { M::canonical_nan(out, n); }
   static void mend_sinh(const float* x, float* out, std::size_t n) { M::sinh(x, out, n); }
   static void mend_cosh(const float* x, float* out, std::size_t n) { M::cosh(x, out, n); }
   static void mend_asinh(const float* x, float* out, std::size_t n) { M::asinh(x, out, n); }
