@@ -19,6 +19,13 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMax = std::numeric_limits<float>::max();
 const float kNan = std::bit_cast<float>(0x7FC00000u);
 
+// Every path this processor has, and the scalar family of processors without FMA.
+std::vector<std::pair<Path, const Table*>> every_table() {
+  auto tables = available_paths();
+  tables.emplace_back(Path::scalar, &scalar_table_without_fma());
+  return tables;
+}
+
 std::string path_list() {
   std::string s;
   for (const auto& p : available_paths()) s += std::string(path_name(p.first)) + " ";
@@ -34,6 +41,16 @@ TEST_P(SampledAudit, WithinOneUlpSpecialsExactSameBitsOnEveryPath) {
   std::string examples;
   for (const auto& e : found.examples) examples += e + "\n";
   EXPECT_TRUE(found.clean()) << "paths " << path_list() << "\n" << examples;
+}
+
+// The family of processors without FMA: its own bits, the same bounds.
+TEST_P(SampledAudit, WithoutFmaWithinOneUlpAndSpecialsExact) {
+  const auto x = audit::bit_patterns(0, std::uint64_t{1} << 32, 16411);
+  const audit::Findings found =
+      audit::check_unary(GetParam(), {{Path::scalar, &scalar_table_without_fma()}}, x.data(), x.size());
+  std::string examples;
+  for (const auto& e : found.examples) examples += e + "\n";
+  EXPECT_TRUE(found.clean()) << examples;
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, SampledAudit, testing::ValuesIn(audit::unary_f32_functions()),
@@ -106,7 +123,7 @@ class SpecialValues : public testing::TestWithParam<Special> {};
 
 TEST_P(SpecialValues, OnEveryPathAndAtEveryPositionOfARun) {
   const Special& c = GetParam();
-  for (const auto& [path, table] : available_paths()) {
+  for (const auto& [path, table] : every_table()) {
     // The value alone, and at the end of a run that fills whole vectors first.
     std::vector<float> x(35, 0.25f), out(35);
     x.back() = c.x;
@@ -172,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VectorMathRuns, EveryLengthAndOffsetGivesTheElementsOwnValues) {
   std::vector<float> x(100);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i) * 0.37f - 17.0f;
-  for (const auto& [path, table] : available_paths()) {
+  for (const auto& [path, table] : every_table()) {
     std::vector<float> alone(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) table->sin_f32(&x[i], &alone[i], 1);
     for (std::size_t start : {0, 1, 3, 7}) {

@@ -29,41 +29,38 @@ struct OneAtATime {
   static void stored(double* p, double v) { *p = v; }
 };
 
-struct FmaFamily {
-  using VecF = float;
-  using VecD = double;
 #define TARNIX_VMATH_VF(name) Sleef_finz_##name##f1_u10purecfma
 #define TARNIX_VMATH_SF(name) Sleef_finz_##name##f1_u10purecfma
 #define TARNIX_VMATH_VD(name) Sleef_finz_##name##d1_u10purecfma
 #define TARNIX_VMATH_SD(name) Sleef_finz_##name##d1_u10purecfma
-  TARNIX_VMATH_FAMILY_MEMBERS
+TARNIX_VMATH_FAMILY(FmaFamily, float, double)
 #undef TARNIX_VMATH_VF
 #undef TARNIX_VMATH_SF
 #undef TARNIX_VMATH_VD
 #undef TARNIX_VMATH_SD
-};
 
-struct NoFmaFamily {
-  using VecF = float;
-  using VecD = double;
 #define TARNIX_VMATH_VF(name) Sleef_cinz_##name##f1_u10purec
 #define TARNIX_VMATH_SF(name) Sleef_cinz_##name##f1_u10purec
 #define TARNIX_VMATH_VD(name) Sleef_cinz_##name##d1_u10purec
 #define TARNIX_VMATH_SD(name) Sleef_cinz_##name##d1_u10purec
-  TARNIX_VMATH_FAMILY_MEMBERS
+TARNIX_VMATH_FAMILY(NoFmaFamily, float, double)
 #undef TARNIX_VMATH_VF
 #undef TARNIX_VMATH_SF
 #undef TARNIX_VMATH_VD
 #undef TARNIX_VMATH_SD
-};
 
 const Table& scalar_table() {
   static const Table table =
-      cpu_features().fma ? Runs<OneAtATime, FmaFamily>::table() : Runs<OneAtATime, NoFmaFamily>::table();
+      cpu_features().fma ? Runs<OneAtATime, FmaFamily>::table() : scalar_table_without_fma();
   return table;
 }
 
 }  // namespace
+
+const Table& scalar_table_without_fma() {
+  static const Table table = Runs<OneAtATime, NoFmaFamily>::table();
+  return table;
+}
 
 const Table* table_for(Path path) {
   const CpuFeatures& cpu = cpu_features();

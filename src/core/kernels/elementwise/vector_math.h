@@ -58,6 +58,11 @@ const Table& table();
 
 const char* path_name(Path path);
 
+// The scalar path of processors without FMA (the non-FMA family, whose last
+// bits may differ from the FMA family's); runs anywhere, so the tests check it
+// on every machine.
+const Table& scalar_table_without_fma();
+
 // The per-ISA tables (vector_math_avx512.cpp, vector_math_avx2.cpp); only
 // table_for() calls them, after checking the processor.
 const Table& avx512_table();

@@ -18,19 +18,15 @@ struct Avx2 {
   static void stored(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
 };
 
-struct Avx2Family {
-  using VecF = __m256;
-  using VecD = __m256d;
 #define TARNIX_VMATH_VF(name) Sleef_finz_##name##f8_u10avx2
 #define TARNIX_VMATH_SF(name) Sleef_finz_##name##f1_u10purecfma
 #define TARNIX_VMATH_VD(name) Sleef_finz_##name##d4_u10avx2
 #define TARNIX_VMATH_SD(name) Sleef_finz_##name##d1_u10purecfma
-  TARNIX_VMATH_FAMILY_MEMBERS
+TARNIX_VMATH_FAMILY(Avx2Family, __m256, __m256d)
 #undef TARNIX_VMATH_VF
 #undef TARNIX_VMATH_SF
 #undef TARNIX_VMATH_VD
 #undef TARNIX_VMATH_SD
-};
 
 }  // namespace
 

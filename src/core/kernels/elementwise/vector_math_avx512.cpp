@@ -18,19 +18,15 @@ struct Avx512 {
   static void stored(double* p, __m512d v) { _mm512_storeu_pd(p, v); }
 };
 
-struct Avx512Family {
-  using VecF = __m512;
-  using VecD = __m512d;
 #define TARNIX_VMATH_VF(name) Sleef_finz_##name##f16_u10avx512f
 #define TARNIX_VMATH_SF(name) Sleef_finz_##name##f1_u10purecfma
 #define TARNIX_VMATH_VD(name) Sleef_finz_##name##d8_u10avx512f
 #define TARNIX_VMATH_SD(name) Sleef_finz_##name##d1_u10purecfma
-  TARNIX_VMATH_FAMILY_MEMBERS
+TARNIX_VMATH_FAMILY(Avx512Family, __m512, __m512d)
 #undef TARNIX_VMATH_VF
 #undef TARNIX_VMATH_SF
 #undef TARNIX_VMATH_VD
 #undef TARNIX_VMATH_SD
-};
 
 }  // namespace
 

@@ -177,9 +177,9 @@ struct Runs {
   }
 };
 
-// The family's functions for F, from the SLEEF names: PREFIX is Sleef_finz_ or
-// Sleef_cinz_, VF/VD the vector suffixes (f16_u10avx512f ...), SF/SD the scalar
-// ones. Defined with a macro since SLEEF names every variant separately.
+// A family's functions under the names Runs uses: SLEEF names every variant
+// separately, so each path file defines TARNIX_VMATH_VF/SF/VD/SD(name) to give
+// the vector and scalar, single and double function of `name`.
 #define TARNIX_VMATH_FAMILY_MEMBER_F32(name) \
   static auto name##_v(VecF x) { return TARNIX_VMATH_VF(name)(x); } \
   static float name##_1(float x) { return TARNIX_VMATH_SF(name)(x); }
@@ -189,10 +189,16 @@ struct Runs {
 #define TARNIX_VMATH_FAMILY_MEMBER_F64(name) \
   static auto name##_vd(VecD x) { return TARNIX_VMATH_VD(name)(x); } \
   static double name##_1d(double x) { return TARNIX_VMATH_SD(name)(x); }
-#define TARNIX_VMATH_FAMILY_MEMBERS                          \
-  TARNIX_VMATH_F32_UNARY(TARNIX_VMATH_FAMILY_MEMBER_F32)     \
-  TARNIX_VMATH_F32_BINARY(TARNIX_VMATH_FAMILY_MEMBER_F32_2)  \
-  TARNIX_VMATH_F64_UNARY(TARNIX_VMATH_FAMILY_MEMBER_F64)
+// struct Name { name_v, name_1, name_vd, name_1d for every function }, from
+// the four naming macros TARNIX_VMATH_VF/SF/VD/SD defined where it is used.
+#define TARNIX_VMATH_FAMILY(Name, VecFType, VecDType)          \
+  struct Name {                                                \
+    using VecF = VecFType;                                     \
+    using VecD = VecDType;                                     \
+    TARNIX_VMATH_F32_UNARY(TARNIX_VMATH_FAMILY_MEMBER_F32)     \
+    TARNIX_VMATH_F32_BINARY(TARNIX_VMATH_FAMILY_MEMBER_F32_2)  \
+    TARNIX_VMATH_F64_UNARY(TARNIX_VMATH_FAMILY_MEMBER_F64)     \
+  };
 
 }  // namespace
 }  // namespace tarnix::vmath
