@@ -1,23 +1,59 @@
-// The module: its definition, the execution step that fills it, the function
-// table and __all__.
-#include "bindings/binding.h"
-#include "bindings/core_array_class.h"
-#include "bindings/enum_classes.h"
-#include "core/ops/random.h"
-#include "core/base/text/decimal.h"
+// The module: its definition, the execution step that fills it with the
+// functions in their fixed order and the classes, and __all__.
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "bindings/classes/core_array.h"
+#include "bindings/classes/dtype.h"
+#include "bindings/classes/rng_algorithm.h"
+#include "bindings/engine/binding.h"
+#include "bindings/functions/families.h"
 
 namespace tarnix::binding {
 namespace {
 
-// The module functions, in registration order.
-PyMethodDef* function_table() {
-  static PyMethodDef* rows = new PyMethodDef[]{
-      function<"sum_as_string(a, b)", &sum_as_string>(""),
-      function<"random_uniform_f32(shape, seed, algo=...)", &tarnix::random_uniform_f32>(""),
-      function<"random_normal_f32(shape, seed, algo=...)", &tarnix::random_normal_f32>(""),
-      {},
-  };
+// The module functions' names in registration order (and in __all__).
+constexpr std::string_view kFunctionOrder[] = {
+    "array_all", "array_any", "array_sum_f32", "array_sum_i32", "array_mean_f32", "array_matmul_f32",
+    "array_matmul_2d_f32", "array_dot_product_f32", "array_sum_f32_strided", "array_mean_f32_strided",
+    "array_max_f32_strided", "array_min_f32_strided", "set_backend_policy", "get_backend_policy",
+    "explain_last_dispatch", "get_math_backend_info", "array_add_f32", "array_sub_f32", "array_mul_f32",
+    "array_div_f32", "enable_profiling", "disable_profiling", "clear_profile", "get_profile_report",
+    "set_profile_context", "metal_is_available", "metal_sum_f32", "metal_mean_f32", "metal_max_f32",
+    "metal_min_f32", "metal_matmul_f32", "metal_add_f32", "metal_sub_f32", "metal_mul_f32", "metal_div_f32",
+    "metal_transpose_f32", "metal_broadcast_op", "cuda_is_available", "cuda_add_f32",
+    "get_system_capabilities", "get_capabilities_summary", "recommend_backend", "analyse_workload",
+    "sum_as_string", "random_uniform_f32", "random_normal_f32", "read_csv",
+};
+
+// Every family's rows.
+FunctionRows all_function_rows() {
+  FunctionRows rows;
+  for (FunctionRows (*family)() : {&text_functions, &random_functions}) {
+    FunctionRows more = family();
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
   return rows;
+}
+
+// The rows in registration order, closed by an empty row; built once and kept
+// for the life of the process. A row whose name is not in the order is a
+// mistake in this file, reported by the import.
+PyMethodDef* function_table() {
+  static PyMethodDef* table = [] {
+    FunctionRows rows = all_function_rows();
+    auto* ordered = new std::vector<PyMethodDef>;
+    for (std::string_view name : kFunctionOrder) {
+      for (const PyMethodDef& row : rows) {
+        if (name == row.ml_name) ordered->push_back(row);
+      }
+    }
+    if (ordered->size() != rows.size()) throw std::logic_error("a module function is missing from the order");
+    ordered->push_back({});
+    return ordered->data();
+  }();
+  return table;
 }
 
 // Appends name to __all__ (creating the list when there is none), then sets

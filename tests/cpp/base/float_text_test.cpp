@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -22,6 +24,9 @@ struct FormatCase {
   float value;
   const char* text;
 };
+
+// Shown in the test's name.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class FormatF32 : public testing::TestWithParam<FormatCase> {};
 

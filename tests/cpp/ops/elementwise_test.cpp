@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,9 @@ struct SaturationCase {
   float x;
   std::int32_t expected;
 };
+
+// Shown in the test's name.
+void PrintTo(const SaturationCase& c, std::ostream* os) { *os << c.x << " -> " << c.expected; }
 
 class F32ToI32 : public testing::TestWithParam<SaturationCase> {};
 

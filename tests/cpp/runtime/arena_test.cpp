@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +18,12 @@ struct SizeCase {
   const char* text;  // null: unset
   std::uint64_t size;
 };
+
+// Shown in the test's name.
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  if (c.text) *os << '"' << c.text << '"'; else *os << "unset";
+  *os << " -> " << c.size;
+}
 
 class ArenaSize : public testing::TestWithParam<SizeCase> {};
 
@@ -112,6 +120,8 @@ TEST(ScratchArena, SecondAcquireOnTheSameThreadGetsAnEmptyLease) {
 struct NoBufferCase {
   const char* text;
 };
+
+void PrintTo(const NoBufferCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ArenaWithoutBuffer : public testing::TestWithParam<NoBufferCase> {};
 

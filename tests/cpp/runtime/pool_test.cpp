@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -14,6 +16,12 @@ struct CountCase {
   const char* text;
   std::optional<std::size_t> value;
 };
+
+// Shown in the test's name.
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << '"' << c.text << "\" -> ";
+  if (c.value) *os << *c.value; else *os << "nothing";
+}
 
 class ThreadCountParse : public testing::TestWithParam<CountCase> {};
 
@@ -33,6 +41,11 @@ struct ResolveCase {
   const char* rs_num_cpus;  // RAYON_RS_NUM_CPUS, null when unset
   std::size_t expected;     // with 8 processors as the default
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+  *os << "RAYON_NUM_THREADS=" << (c.num_threads ? c.num_threads : "unset") << " RAYON_RS_NUM_CPUS="
+      << (c.rs_num_cpus ? c.rs_num_cpus : "unset") << " -> " << c.expected;
+}
 
 class ThreadCountResolve : public testing::TestWithParam<ResolveCase> {};
 

@@ -1,26 +1,32 @@
 // One row per Python entry point: a text signature and a plain C++ body.
 //
 //   function<"sum_as_string(a, b)", &sum_as_string>("")
+//   function<"random_uniform_f32(shape, seed, algo=...)", &random_uniform_f32, RngAlgorithm::PCG64>("")
 //   Class<CoreArray>::method<"add($self, other)", &add>("Element-wise addition ...")
+//   Class<CoreArray>::method<"sort($self, descending=False)", &sort_method, false>("...")
 //   Class<CoreArray>::static_method<"zeros(shape, dtype=None)", &zeros>("...")
-//   Class<CoreArray>::getter<"shape", &shape_of>("Shape of the array.")
+//   Class<CoreArray>::getter<"shape", &CoreArray::shape>("Shape of the array.")
 //
 // The signature drives argument matching and its messages; the body's parameter
 // types drive the conversions; its result type drives the result conversion.
+// A body is a function or a member function of the receiver's class. The
+// values after the body are the defaults of the last parameters, in order; an
+// optional parameter without one (a std::optional) is absent when omitted.
 // Every trampoline is an exception barrier and releases every borrow it took.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
-#include "bindings/convert.h"
-#include "bindings/errors.h"
-#include "bindings/python.h"
-#include "bindings/signature.h"
+#include "bindings/engine/casters/all.h"
+#include "bindings/engine/errors.h"
+#include "bindings/engine/python.h"
+#include "bindings/engine/signature.h"
 #include "core/base/result.h"
 
 namespace tarnix::binding {
@@ -49,6 +55,19 @@ struct BodyTraits<R (*)(A...)> {
   using Args = std::tuple<A...>;
   static constexpr std::size_t arity = sizeof...(A);
 };
+// A member function: the receiver is its first parameter.
+template <typename R, typename C, typename... A>
+struct BodyTraits<R (C::*)(A...) const> {
+  using Return = R;
+  using Args = std::tuple<const C&, A...>;
+  static constexpr std::size_t arity = sizeof...(A) + 1;
+};
+template <typename R, typename C, typename... A>
+struct BodyTraits<R (C::*)(A...)> {
+  using Return = R;
+  using Args = std::tuple<C&, A...>;
+  static constexpr std::size_t arity = sizeof...(A) + 1;
+};
 
 template <typename T>
 struct Unwrap {
@@ -73,10 +92,10 @@ template <auto Body, typename Casters, std::size_t... I>
 PyObject* invoke_body(Casters& casters, std::index_sequence<I...>) {
   using R = typename BodyTraits<decltype(Body)>::Return;
   if constexpr (std::is_void_v<R>) {
-    Body(std::get<I>(casters).get()...);
+    std::invoke(Body, std::get<I>(casters).get()...);
     Py_RETURN_NONE;
   } else {
-    R result = Body(std::get<I>(casters).get()...);
+    R result = std::invoke(Body, std::get<I>(casters).get()...);
     if constexpr (std::is_same_v<R, Result<void>>) {
       if (!result.ok()) {
         raise(result.error());
@@ -99,24 +118,33 @@ PyObject* invoke_body(Casters& casters, std::index_sequence<I...>) {
   }
 }
 
-// Converts slot I into caster I (after the receiver, when there is one).
-template <const Signature& Sig, std::size_t Offset, typename Casters, std::size_t... I>
-bool convert_parameters(Casters& casters, PyObject** slots, std::index_sequence<I...>) {
-  [[maybe_unused]] auto convert_one = [&](auto& caster, std::size_t index) -> bool {
-    PyObject* given = slots[index];
-    if (!given) {
-      if constexpr (requires { caster.set_default(); }) {
-        caster.set_default();
-        return true;
-      } else {
-        return false;  // not reached: required parameters were matched
-      }
+// Converts parameter I from its slot; an omitted one takes its default from
+// the row, or is absent when it is optional.
+template <const Signature& Sig, std::size_t I, auto... Defaults, typename C>
+bool convert_parameter(C& caster, PyObject* given) {
+  constexpr std::size_t first_default = Sig.count - sizeof...(Defaults);
+  if (!given) {
+    if constexpr (I >= first_default) {
+      caster.value = std::get<I - first_default>(std::tuple{Defaults...});
+      return true;
+    } else if constexpr (requires { caster.set_absent(); }) {
+      caster.set_absent();
+      return true;
+    } else {
+      static_assert(I < Sig.required, "an optional parameter needs a default in its row or an optional type");
+      return false;  // not reached: required parameters were matched
     }
-    if (caster.load(given)) return true;
-    prefix_argument_error(Sig.params[index]);
-    return false;
-  };
-  return (convert_one(std::get<Offset + I>(casters), I) && ...);
+  }
+  if (caster.load(given)) return true;
+  prefix_argument_error(Sig.params[I]);
+  return false;
+}
+
+// Converts slot I into caster I (after the receiver, when there is one).
+template <const Signature& Sig, std::size_t Offset, auto... Defaults, typename Casters, std::size_t... I>
+bool convert_parameters(Casters& casters, PyObject** slots, std::index_sequence<I...>) {
+  static_assert(sizeof...(Defaults) <= Sig.count - Sig.required, "defaults belong to optional parameters");
+  return (convert_parameter<Sig, I, Defaults...>(std::get<Offset + I>(casters), slots[I]) && ...);
 }
 
 template <typename Args, std::size_t... I>
@@ -137,7 +165,7 @@ inline constexpr Signature kConstructorSignature = [] {
 }();
 
 // The whole call: match, receiver, conversions, body, result.
-template <const Signature& Sig, auto Body, bool HasReceiver>
+template <const Signature& Sig, auto Body, bool HasReceiver, auto... Defaults>
 PyObject* call(std::string_view class_name, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                const KeywordSource& keywords) {
   using Traits = BodyTraits<decltype(Body)>;
@@ -152,7 +180,7 @@ PyObject* call(std::string_view class_name, PyObject* self, PyObject* const* arg
     if constexpr (HasReceiver) {
       if (!std::get<0>(casters).load(self)) return nullptr;  // no argument prefix for the receiver
     }
-    if (!convert_parameters<Sig, offset>(casters, slots.data(), std::make_index_sequence<Sig.count>{})) return nullptr;
+    if (!convert_parameters<Sig, offset, Defaults...>(casters, slots.data(), std::make_index_sequence<Sig.count>{})) return nullptr;
     return invoke_body<Body>(casters, std::make_index_sequence<Traits::arity>{});
   });
 }
@@ -164,15 +192,15 @@ const char* keep_text(std::string text);
 // Built once per row and kept for the life of the process.
 const char* make_docstring(std::string_view signature, std::string_view description);
 
-template <const Signature& Sig, auto Body, bool HasReceiver>
+template <const Signature& Sig, auto Body, bool HasReceiver, auto... Defaults>
 PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, std::string_view cls) {
   KeywordSource keywords{kwnames, args + nargs, nullptr};
-  return call<Sig, Body, HasReceiver>(cls, self, args, nargs, keywords);
+  return call<Sig, Body, HasReceiver, Defaults...>(cls, self, args, nargs, keywords);
 }
 
 // ---- rows ------------------------------------------------------------------------
 
-template <FixedString Text, auto Body, typename Owner, bool HasReceiver, int Flags>
+template <FixedString Text, auto Body, typename Owner, bool HasReceiver, int Flags, auto... Defaults>
 PyMethodDef make_row(const char* description) {
   constexpr const Signature& sig = kSignature<Text>;
   PyMethodDef row{};
@@ -180,13 +208,15 @@ PyMethodDef make_row(const char* description) {
   row.ml_doc = make_docstring(sig.text, description);
   if constexpr (sig.count == 0) {
     row.ml_meth = [](PyObject* self, PyObject*) -> PyObject* {
-      return call<kSignature<Text>, Body, HasReceiver>(Owner::display_class(), self, nullptr, 0, KeywordSource{});
+      return call<kSignature<Text>, Body, HasReceiver, Defaults...>(Owner::display_class(), self, nullptr, 0,
+                                                                   KeywordSource{});
     };
     row.ml_flags = METH_NOARGS | Flags;
   } else {
     row.ml_meth = reinterpret_cast<PyCFunction>(
         reinterpret_cast<void (*)()>(+[](PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-          return fastcall<kSignature<Text>, Body, HasReceiver>(self, args, nargs, kwnames, Owner::display_class());
+          return fastcall<kSignature<Text>, Body, HasReceiver, Defaults...>(self, args, nargs, kwnames,
+                                                                            Owner::display_class());
         }));
     row.ml_flags = METH_FASTCALL | METH_KEYWORDS | Flags;
   }
@@ -198,26 +228,26 @@ struct ModuleOwner {
 };
 
 // A module function.
-template <FixedString Text, auto Body>
+template <FixedString Text, auto Body, auto... Defaults>
 PyMethodDef function(const char* description) {
   static_assert(!kSignature<Text>.has_self, "module functions have no receiver");
-  return make_row<Text, Body, ModuleOwner, false, 0>(description);
+  return make_row<Text, Body, ModuleOwner, false, 0, Defaults...>(description);
 }
 
 template <BoundClass Value>
 struct Class {
   static constexpr std::string_view display_class() { return ClassInfo<Value>::name; }
 
-  template <FixedString Text, auto Body>
+  template <FixedString Text, auto Body, auto... Defaults>
   static PyMethodDef method(const char* description) {
     static_assert(kSignature<Text>.has_self, "methods take $self");
-    return make_row<Text, Body, Class, true, 0>(description);
+    return make_row<Text, Body, Class, true, 0, Defaults...>(description);
   }
 
-  template <FixedString Text, auto Body>
+  template <FixedString Text, auto Body, auto... Defaults>
   static PyMethodDef static_method(const char* description) {
     static_assert(!kSignature<Text>.has_self, "static methods have no receiver");
-    return make_row<Text, Body, Class, false, METH_STATIC>(description);
+    return make_row<Text, Body, Class, false, METH_STATIC, Defaults...>(description);
   }
 
   // A read-only attribute: the body takes the receiver and returns the value.
@@ -239,7 +269,7 @@ struct Class {
   }
 
   // The constructor (tp_new): positional tuple and keyword dict.
-  template <FixedString Text, auto Body>
+  template <FixedString Text, auto Body, auto... Defaults>
   static PyObject* construct(PyTypeObject*, PyObject* args, PyObject* kwargs) {
     const Py_ssize_t nargs = PyTuple_Size(args);
     std::array<PyObject*, kMaxParameters + 8> positional{};
@@ -247,7 +277,7 @@ struct Class {
     for (Py_ssize_t i = 0; i < kept; ++i) positional[i] = PyTuple_GetItem(args, i);
     KeywordSource keywords{nullptr, nullptr, kwargs};
     // More positionals than we keep can only fail matching, which reports nargs.
-    return call<kConstructorSignature<Text>, Body, false>(display_class(), nullptr, positional.data(), nargs, keywords);
+    return call<kConstructorSignature<Text>, Body, false, Defaults...>(display_class(), nullptr, positional.data(), nargs, keywords);
   }
 };
 

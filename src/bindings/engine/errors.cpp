@@ -1,4 +1,4 @@
-#include "bindings/errors.h"
+#include "bindings/engine/errors.h"
 
 #include <memory>
 

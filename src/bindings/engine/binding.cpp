@@ -1,4 +1,4 @@
-#include "bindings/binding.h"
+#include "bindings/engine/binding.h"
 
 #include <deque>
 #include <mutex>

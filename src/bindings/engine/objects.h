@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "bindings/borrow.h"
-#include "bindings/python.h"
+#include "bindings/engine/borrow.h"
+#include "bindings/engine/python.h"
 
 namespace tarnix::binding {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "bindings/python.h"
+#include "bindings/engine/python.h"
 
 namespace tarnix::binding {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bindings/python.h"
+#include "bindings/engine/python.h"
 #include "core/base/result.h"
 
 namespace tarnix::binding {

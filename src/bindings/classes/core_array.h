@@ -1,7 +1,7 @@
 // The Python class CoreArray.
 #pragma once
 
-#include "bindings/objects.h"
+#include "bindings/engine/objects.h"
 #include "core/array/core_array.h"
 
 namespace tarnix::binding {

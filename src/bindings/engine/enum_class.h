@@ -1,34 +1,25 @@
-#include "bindings/enum_classes.h"
+// The small enumeration classes: one shared member object per code, created
+// with the class, set as class attributes in code order and never released.
+// Members compare equal to members of their class and to integers; int()
+// gives the code. A class names its codes, docstring and type name in an
+// EnumTable specialisation.
+#pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "bindings/binding.h"
+#include "bindings/engine/binding.h"
 
 namespace tarnix::binding {
-namespace {
 
+// Specialised per enumeration: count, names, spec_name, doc.
 template <typename Enum>
 struct EnumTable;
 
-template <>
-struct EnumTable<DType> {
-  static constexpr int count = kDTypeCount;
-  static constexpr const std::string_view* names = kDTypeNames;
-  static constexpr const char* spec_name = "builtins.DType";
-  static constexpr const char* doc = "Supported array element data types.\nMirrors Python's DataType enum for seamless FFI.";
-};
-
-template <>
-struct EnumTable<RngAlgorithm> {
-  static constexpr int count = kRngAlgorithmCount;
-  static constexpr const std::string_view* names = kRngAlgorithmNames;
-  static constexpr const char* spec_name = "builtins.RngAlgorithm";
-  static constexpr const char* doc = "Generator algorithm choices";
-};
-
 template <typename Enum>
-std::array<PyObject*, EnumTable<Enum>::count> members{};  // never released
+inline std::array<PyObject*, EnumTable<Enum>::count> members{};  // never released
 
 template <typename Enum>
 std::string enum_repr(Enum value) {
@@ -42,8 +33,6 @@ template <typename Enum>
 std::int64_t enum_code(Enum value) {
   return static_cast<std::int64_t>(value);
 }
-
-std::uint64_t dtype_itemsize(DType value) { return item_size(value); }
 
 // Equality with a member of the same class or with anything that converts to
 // a 64-bit integer by its index conversion; NotImplemented otherwise.
@@ -115,14 +104,6 @@ PyTypeObject* enum_class(PyGetSetDef* getset) {
   return cached;
 }
 
-PyGetSetDef* dtype_getters() {
-  static PyGetSetDef rows[] = {
-      Class<DType>::getter<"itemsize", &dtype_itemsize>("Size of a single element in bytes."),
-      {},
-  };
-  return rows;
-}
-
 template <typename Enum>
 PyObject* member_reference(Enum value) {
   if (!ClassInfo<Enum>::type()) return nullptr;
@@ -130,13 +111,5 @@ PyObject* member_reference(Enum value) {
   Py_INCREF(member);
   return member;
 }
-
-}  // namespace
-
-PyTypeObject* ClassInfo<DType>::type() { return enum_class<DType>(dtype_getters()); }
-PyTypeObject* ClassInfo<RngAlgorithm>::type() { return enum_class<RngAlgorithm>(nullptr); }
-
-PyObject* enum_member(DType value) { return member_reference(value); }
-PyObject* enum_member(RngAlgorithm value) { return member_reference(value); }
 
 }  // namespace tarnix::binding
