@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/kernels/elementwise/vector_math.h"
@@ -152,41 +154,47 @@ struct Findings {
       max_ulp_at = a;
     }
   }
+};
 
-  void compare_paths(const float* first, const float* other, std::size_t n, const float* a, const float* b) {
+using Paths = std::vector<std::pair<vmath::Path, const vmath::Table*>>;
+
+// Runs call(table, out) for every path; returns the first path's results and
+// counts in found the elements where another path gives other bits.
+// input(i) gives the inputs of element i for the notes.
+template <typename T, typename Call, typename Input>
+std::vector<T> on_every_path(const Paths& paths, std::size_t n, Findings& found, Call call, Input input) {
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  std::vector<T> first(n), other(n);
+  call(*paths[0].second, first.data());
+  for (std::size_t p = 1; p < paths.size(); ++p) {
+    call(*paths[p].second, other.data());
     for (std::size_t i = 0; i < n; ++i) {
-      if (std::bit_cast<std::uint32_t>(first[i]) != std::bit_cast<std::uint32_t>(other[i])) {
-        ++path_mismatch;
-        note("paths differ", a[i], b == nullptr ? 0.0f : b[i], other[i], first[i]);
+      if (std::bit_cast<Bits>(first[i]) != std::bit_cast<Bits>(other[i])) {
+        ++found.path_mismatch;
+        const auto [a, b] = input(i);
+        found.note("paths differ", a, b, static_cast<float>(other[i]), static_cast<double>(first[i]));
       }
     }
   }
-};
+  return first;
+}
 
 // Checks f over the inputs x[0..n).
-inline Findings check_unary(const UnaryF32Function& f, const std::vector<std::pair<vmath::Path, const vmath::Table*>>& paths,
-                            const float* x, std::size_t n) {
+inline Findings check_unary(const UnaryF32Function& f, const Paths& paths, const float* x, std::size_t n) {
   Findings found;
-  std::vector<float> first(n), other(n);
-  (paths[0].second->*f.f)(x, first.data(), n);
-  for (std::size_t p = 1; p < paths.size(); ++p) {
-    (paths[p].second->*f.f)(x, other.data(), n);
-    found.compare_paths(first.data(), other.data(), n, x, nullptr);
-  }
+  const auto first = on_every_path<float>(
+      paths, n, found, [&](const vmath::Table& t, float* out) { (t.*f.f)(x, out, n); },
+      [&](std::size_t i) { return std::pair{x[i], 0.0f}; });
   for (std::size_t i = 0; i < n; ++i) found.check(first[i], f.reference(static_cast<double>(x[i])), x[i], 0.0f);
   return found;
 }
 
-inline Findings check_binary(const BinaryF32Function& f,
-                             const std::vector<std::pair<vmath::Path, const vmath::Table*>>& paths, const float* a,
-                             const float* b, std::size_t n) {
+inline Findings check_binary(const BinaryF32Function& f, const Paths& paths, const float* a, const float* b,
+                             std::size_t n) {
   Findings found;
-  std::vector<float> first(n), other(n);
-  (paths[0].second->*f.f)(a, b, 1, first.data(), n);
-  for (std::size_t p = 1; p < paths.size(); ++p) {
-    (paths[p].second->*f.f)(a, b, 1, other.data(), n);
-    found.compare_paths(first.data(), other.data(), n, a, b);
-  }
+  const auto first = on_every_path<float>(
+      paths, n, found, [&](const vmath::Table& t, float* out) { (t.*f.f)(a, b, 1, out, n); },
+      [&](std::size_t i) { return std::pair{a[i], b[i]}; });
   for (std::size_t i = 0; i < n; ++i) {
     found.check(first[i], f.reference(static_cast<double>(a[i]), static_cast<double>(b[i])), a[i], b[i]);
   }
@@ -202,21 +210,11 @@ inline std::int64_t ordinal(double d) {
   return (u >> 63) != 0 ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
 }
 
-inline Findings check_unary_f64(const UnaryF64Function& f,
-                                const std::vector<std::pair<vmath::Path, const vmath::Table*>>& paths,
-                                const double* x, std::size_t n) {
+inline Findings check_unary_f64(const UnaryF64Function& f, const Paths& paths, const double* x, std::size_t n) {
   Findings found;
-  std::vector<double> first(n), other(n);
-  (paths[0].second->*f.f)(x, first.data(), n);
-  for (std::size_t p = 1; p < paths.size(); ++p) {
-    (paths[p].second->*f.f)(x, other.data(), n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (std::bit_cast<std::uint64_t>(first[i]) != std::bit_cast<std::uint64_t>(other[i])) {
-        ++found.path_mismatch;
-        found.note("paths differ", static_cast<float>(x[i]), 0.0f, static_cast<float>(other[i]), first[i]);
-      }
-    }
-  }
+  const auto first = on_every_path<double>(
+      paths, n, found, [&](const vmath::Table& t, double* out) { (t.*f.f)(x, out, n); },
+      [&](std::size_t i) { return std::pair{static_cast<float>(x[i]), 0.0f}; });
   for (std::size_t i = 0; i < n; ++i) {
     ++found.checked;
     const long double e = f.reference(x[i]);

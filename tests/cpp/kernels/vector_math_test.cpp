@@ -10,6 +10,12 @@
 #include "audit/vector_math_check.h"
 #include "core/kernels/elementwise/vector_math.h"
 
+namespace tarnix::audit {
+void PrintTo(const UnaryF32Function& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const BinaryF32Function& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const UnaryF64Function& f, std::ostream* os) { *os << f.name; }
+}  // namespace tarnix::audit
+
 namespace tarnix::vmath {
 namespace {
 
