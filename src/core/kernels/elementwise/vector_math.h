@@ -8,8 +8,9 @@
 //
 // Where the library departs from the value these operations define (its early
 // overflow of sinh, cosh, asinh, acosh and log1p, the NaN bits of acosh below
-// 1), the run is mended after the library's pass; the mended values come from
-// the scalar functions of the same family and are the same on every path.
+// 1, NaN bits of the logarithms that differ between vector widths), the run is
+// mended after the library's pass; the mended values come from the scalar
+// functions of the same family and are the same on every path.
 #pragma once
 
 #include <cstddef>
