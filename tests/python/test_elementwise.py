@@ -345,8 +345,8 @@ def test_binary_special_values(tx, method, a, b, want):
          [0.0, 2.0, 2.0, 4.0, -2.0, -4.0, 0.0, -0.0, 8388608.0]),
         # e^x - 1 and log(1 + x) keep the digits of small x; the limits stay.
         ("expm1", [1e-10, -0.0, 0.0, -INF, INF, NAN, 89.0], [1e-10, -0.0, 0.0, -1.0, INF, NAN, INF]),
-        ("log1p", [1e-10, -0.0, 2.0**-24, -1.0, -2.0, -INF, INF, NAN, 3.4028235e38],
-         [1e-10, -0.0, 2.0**-24, -INF, NAN, NAN, INF, NAN, F32(88.72284)]),
+        ("log1p", [1e-10, -0.0, 2.0**-24, -1.0, -2.0, -INF, INF, NAN, 3.4028235e38, -(2.0**-149)],
+         [1e-10, -0.0, 2.0**-24, -INF, NAN, NAN, INF, NAN, F32(88.72284), -(2.0**-149)]),
         # Overflow where the exact value overflows, not before.
         ("sinh", [89.0, -89.0, 89.5, -0.0, -INF], [F32(2.2448064e38), -F32(2.2448064e38), INF, -0.0, -INF]),
         ("cosh", [89.0, -89.5, -INF], [F32(2.2448064e38), INF, INF]),
@@ -357,8 +357,8 @@ def test_binary_special_values(tx, method, a, b, want):
         ("arccosh", [1e20, -INF], [F32(46.74485), NAN]),
         ("arctanh", [1.0, -1.0, 2.0, 0.0, -0.0], [INF, -INF, NAN, 0.0, -0.0]),
         # Finite magnitudes up to the largest float give finite results, not infinity.
-        ("arcsinh", [-0.0, 0.0, -INF, INF, 2.0**127, -3.4028235e38, 1e20],
-         [-0.0, 0.0, -INF, INF, F32(88.72284), -F32(89.415985), F32(46.74485)]),
+        ("arcsinh", [-0.0, 0.0, -INF, INF, 2.0**127, -3.4028235e38, 1e20, -(2.0**-149)],
+         [-0.0, 0.0, -INF, INF, F32(88.72284), -F32(89.415985), F32(46.74485), -(2.0**-149)]),
         ("is_even", [4.0, -4.0, 3.0, 2.5, NAN, INF, -INF], [1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0]),
         ("is_odd", [4.0, -4.0, 3.0, 2.5, NAN, INF, -INF], [0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0]),
         ("logical_not", [0.0, -0.0, NAN, 1e-30], [1.0, 1.0, 0.0, 0.0]),

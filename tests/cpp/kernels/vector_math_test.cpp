@@ -165,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         Special{"cosh", &Table::cosh_f32, 89.5f, kInf}, Special{"cosh", &Table::cosh_f32, -kInf, kInf},
         Special{"tanh", &Table::tanh_f32, -0.0f, -0.0f}, Special{"tanh", &Table::tanh_f32, -kInf, -1.0f},
         // arcsinh: signed zeros and infinities; finite for every finite x.
-        Special{"asinh", &Table::asinh_f32, -0.0f, -0.0f}, Special{"asinh", &Table::asinh_f32, -kInf, -kInf},
+        Special{"asinh", &Table::asinh_f32, -0.0f, -0.0f},
+        Special{"asinh", &Table::asinh_f32, -0x1p-149f, -0x1p-149f},
+        Special{"log1p", &Table::log1p_f32, -0x1p-149f, -0x1p-149f}, Special{"asinh", &Table::asinh_f32, -kInf, -kInf},
         Special{"asinh", &Table::asinh_f32, 0x1p127f, 88.72283935546875f},
         Special{"asinh", &Table::asinh_f32, -kMax, -89.41598510742188f},
         Special{"asinh", &Table::asinh_f32, 1e20f, std::bit_cast<float>(0x423AFABAu)},

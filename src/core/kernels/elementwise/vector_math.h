@@ -7,8 +7,9 @@
 // serves. The path is chosen once per process from cpu_features().
 //
 // Where the library departs from the value these operations define (its early
-// overflow of sinh, cosh, asinh, acosh and log1p, the NaN bits of acosh below
-// 1, NaN bits of the logarithms that differ between vector widths), the run is
+// overflow of sinh, cosh, asinh, acosh and log1p, the lost sign of asinh and
+// log1p at the smallest negative subnormal, the NaN bits of acosh below 1, NaN
+// bits of the logarithms that differ between vector widths), the run is
 // mended after the library's pass; the mended values come from the scalar
 // functions of the same family and are the same on every path.
 #pragma once

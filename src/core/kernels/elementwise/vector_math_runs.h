@@ -76,11 +76,13 @@ struct Mend {
       if (a > kHalfExpFrom && a <= kFloatMax) out[i] = static_cast<float>(S::exp(a) * 0.5);
     }
   }
-  // The library gives infinity from |x| near 1.8e19 on.
+  // The library gives infinity from |x| near 1.8e19 on, and +0.0 for the
+  // smallest negative subnormal (whose asinh rounds to x itself).
   static void asinh(const float* x, float* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       const float a = magnitude(x[i]);
       if (a > kLogTwiceFrom && a <= kFloatMax) out[i] = signed_like(static_cast<float>(S::log(a) + kLn2), x[i]);
+      if (out[i] == 0.0f) out[i] = x[i];
     }
   }
   // Below 1 the quiet NaN 0x7FC00000; large values as for asinh.
@@ -103,11 +105,13 @@ struct Mend {
       if (out[i] != out[i]) out[i] = std::bit_cast<double>(std::uint64_t{0x7FF8000000000000u});
     }
   }
-  // The library gives infinity above 1e38.
+  // The library gives infinity above 1e38, and +0.0 for the smallest
+  // negative subnormal (whose log1p rounds to x itself).
   static void log1p(const float* x, float* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       const float v = x[i];
       if (v > kLogFrom && v <= kFloatMax) out[i] = static_cast<float>(S::log(v));
+      if (out[i] == 0.0f) out[i] = v;
     }
   }
 };
