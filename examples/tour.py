@@ -1,10 +1,18 @@
 """A tour of _tarnix_ext: build arrays, look at them, compute with them."""
+import os
+import tempfile
+
 import _tarnix_ext as tx
 from _tarnix_ext import CoreArray, DType, RngAlgorithm
 
 
 def section(title):
     print(f"\n== {title}")
+
+
+def table(df):
+    """The columns by name, in a fixed order (a frame keeps no column order)."""
+    return {name: df.get_column(name).data.to_list() for name in sorted(df.columns)}
 
 
 section("Arrays")
@@ -57,6 +65,24 @@ print(tx.random_normal_f32([4], 7, RngAlgorithm.Xoshiro256PP))
 
 section("Exact integer text")
 print("2**64 - 1 + 1 =", tx.sum_as_string(2**64 - 1, 1))
+
+section("Tables: a CSV file, a group sum and a join")
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "sales.csv")
+    with open(path, "w") as f:
+        f.write("store,month,units\n1,1,10\n2,1,4\n1,2,12\n3,2,7\n2,2,5\n")
+    sales = tx.read_csv(path)
+
+
+
+print(sales, table(sales))
+print("units by store:", table(sales.groupby("store").sum()))
+print("mean by month: ", table(sales.groupby("month").mean()))
+stores = tx.DataFrame()
+stores.insert("store", tx.Series("store", CoreArray([1, 2], [2])))
+stores.insert("size", tx.Series("size", CoreArray([120, 80], [2])))
+print("left join:     ", table(sales.join(stores, "store", "store", "left")))
+print("sorted:        ", table(sales.sort_values("units", False).iloc(None, 3)))
 
 section("Errors are clear")
 for attempt in (lambda: CoreArray([1.0, 2.0], [3]), lambda: CoreArray("abc", [3])):

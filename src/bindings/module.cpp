@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "bindings/classes/core_array.h"
+#include "bindings/classes/data_frame.h"
 #include "bindings/classes/dtype.h"
+#include "bindings/classes/group_by.h"
 #include "bindings/classes/rng_algorithm.h"
+#include "bindings/classes/series.h"
 #include "bindings/engine/binding.h"
 #include "bindings/functions/families.h"
 
@@ -30,7 +33,20 @@ constexpr std::string_view kFunctionOrder[] = {
 // Every family's rows.
 FunctionRows all_function_rows() {
   FunctionRows rows;
-  for (FunctionRows (*family)() : {&text_functions, &random_functions}) {
+  // One family a line.
+  static constexpr FunctionRows (*kFamilies[])() = {
+      &text_functions,
+      &random_functions,
+      &table_functions,
+      &backend_functions,
+      &linalg_functions,
+      &raw_buffer_functions,
+      &profiler_functions,
+      &metal_functions,
+      &cuda_functions,
+      &advisor_functions,
+  };
+  for (FunctionRows (*family)() : kFamilies) {
     FunctionRows more = family();
     rows.insert(rows.end(), more.begin(), more.end());
   }
@@ -130,6 +146,9 @@ int module_exec(PyObject* module) {
     if (add_functions(module) < 0) return -1;
     if (add_class<CoreArray>(module) < 0) return -1;
     if (add_class<DType>(module) < 0) return -1;
+    if (add_class<table::DataFrame>(module) < 0) return -1;
+    if (add_class<table::Series>(module) < 0) return -1;
+    if (add_class<table::GroupBy>(module) < 0) return -1;
     if (add_class<RngAlgorithm>(module) < 0) return -1;
     return 0;
   });

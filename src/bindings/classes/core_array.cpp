@@ -1,11 +1,14 @@
 #include "bindings/classes/core_array.h"
 
 #include "bindings/engine/binding.h"
+#include "bindings/engine/class_type.h"
 #include "bindings/classes/dtype.h"
 #include "bindings/classes/rng_algorithm.h"
 #include "core/array/core_array_text.h"
 #include "core/array/creation.h"
 #include "core/array/indexing.h"
+#include "core/linalg/cholesky.h"
+#include "core/linalg/matmul.h"
 #include "core/ops/shape_changes.h"
 #include "bindings/classes/core_array_elementwise.h"
 #include "core/ops/elementwise.h"
@@ -140,6 +143,8 @@ PyMethodDef* methods() {
           "Index along the first axis (like array[i]).\n"
           "For 1D: returns a scalar wrapper (1-element array).\n"
           "For ND: returns a sub-array with shape[1:]."),
+      T::method<"cholesky($self)", &cholesky>("Cholesky decomposition"),
+      T::method<"matmul($self, other)", &matmul_method>("Matrix multiplication of two 2D arrays."),
       {},
   };
   return rows;
@@ -156,26 +161,17 @@ constexpr const char kClassDoc[] =
     "- Exposed to Python for direct access";
 
 PyTypeObject* create() {
-  PyType_Slot slots[] = {
-      {Py_tp_doc, const_cast<char*>(kClassDoc)},
-      {Py_tp_new, reinterpret_cast<void*>(&T::construct<"CoreArray(data, shape)", &construct_from_sequence>)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<CoreArray>)},
-      {Py_tp_repr, reinterpret_cast<void*>(&T::slot<&core_array_repr>)},
-      {Py_tp_getset, getters()},
-      {Py_tp_methods, methods()},
-      {0, nullptr},
-  };
-  PyType_Spec spec = {"builtins.CoreArray", static_cast<int>(sizeof(Instance<CoreArray>)), 0, Py_TPFLAGS_DEFAULT,
-                      slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  ClassParts parts;
+  parts.doc = kClassDoc;
+  parts.construct = reinterpret_cast<void*>(&T::construct<"CoreArray(data, shape)", &construct_from_sequence>);
+  parts.repr = reinterpret_cast<void*>(&T::slot<&core_array_repr>);
+  parts.getters = getters();
+  parts.methods = methods();
+  return create_class_type<CoreArray>(parts);
 }
 
 }  // namespace
 
-PyTypeObject* ClassInfo<CoreArray>::type() {
-  static PyTypeObject* cached = nullptr;  // process-wide, never released
-  if (!cached) cached = create();
-  return cached;
-}
+PyTypeObject* ClassInfo<CoreArray>::type() { return cached_class_type<CoreArray>(&create); }
 
 }  // namespace tarnix::binding

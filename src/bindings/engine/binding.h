@@ -6,6 +6,7 @@
 //   Class<CoreArray>::method<"sort($self, descending=False)", &sort_method, false>("...")
 //   Class<CoreArray>::static_method<"zeros(shape, dtype=None)", &zeros>("...")
 //   Class<CoreArray>::getter<"shape", &CoreArray::shape>("Shape of the array.")
+//   Class<Series>::property<"name", &name, &set_name>(nullptr)
 //
 // The signature drives argument matching and its messages; the body's parameter
 // types drive the conversions; its result type drives the result conversion.
@@ -258,6 +259,35 @@ struct Class {
     row.doc = doc;
     row.get = [](PyObject* self, void*) -> PyObject* {
       return call<kSignature<"getter($self)">, Body, true>(display_class(), self, nullptr, 0, KeywordSource{});
+    };
+    return row;
+  }
+
+  // A writable attribute: the getter as above, and a setter body taking the
+  // receiver and the new value. The value is converted first (its errors name
+  // the attribute), then the receiver is borrowed exclusively for the body.
+  template <FixedString Name, auto Getter, auto Setter>
+  static PyGetSetDef property(const char* doc) {
+    PyGetSetDef row = getter<Name, Getter>(doc);
+    row.set = [](PyObject* self, PyObject* value, void*) -> int {
+      return guarded<int>(-1, [&]() -> int {
+        if (!value) {
+          PyErr_SetString(PyExc_AttributeError, "property has no deleter");
+          return -1;
+        }
+        using Traits = BodyTraits<decltype(Setter)>;
+        static_assert(Traits::arity == 2, "a setter takes the receiver and the value");
+        CastersOf<typename Traits::Args> casters;
+        if (!std::get<1>(casters).load(value)) {
+          prefix_argument_error(Name.view());
+          return -1;
+        }
+        if (!std::get<0>(casters).load(self)) return -1;
+        PyObject* result = invoke_body<Setter>(casters, std::make_index_sequence<2>{});
+        if (!result) return -1;
+        Py_DECREF(result);
+        return 0;
+      });
     };
     return row;
   }

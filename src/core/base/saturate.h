@@ -43,4 +43,10 @@ inline std::int64_t f64_to_i64_saturating(double x) {
   return static_cast<std::int64_t>(x);
 }
 
+// a * b, or 2^64 - 1 when the product does not fit.
+inline std::uint64_t mul_u64_saturating(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
+}
+
 }  // namespace tarnix

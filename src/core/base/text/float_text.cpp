@@ -118,7 +118,8 @@ DecimalDigits shortest_digits(float magnitude) {
   return d;
 }
 
-void append_plain(std::string& out, const DecimalDigits& d) {
+// Plain decimal; an integral value ends in ".0" when `point_zero`.
+void append_plain(std::string& out, const DecimalDigits& d, bool point_zero = true) {
   if (d.exponent < 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
@@ -129,7 +130,7 @@ void append_plain(std::string& out, const DecimalDigits& d) {
   if (d.count <= integer_digits) {
     out.append(d.digits, static_cast<std::size_t>(d.count));
     out.append(static_cast<std::size_t>(integer_digits - d.count), '0');
-    out += ".0";
+    if (point_zero) out += ".0";
     return;
   }
   out.append(d.digits, static_cast<std::size_t>(integer_digits));
@@ -175,6 +176,21 @@ void append_f32(std::string& out, float v) {
   } else {
     append_exponent(out, d);
   }
+}
+
+std::string format_f32_positional(float v) {
+  if (std::isnan(v)) return "NaN";
+  std::string out;
+  if (std::signbit(v)) out += '-';
+  const float magnitude = std::fabs(v);
+  if (std::isinf(magnitude)) {
+    out += "inf";
+  } else if (magnitude == 0.0f) {
+    out += '0';
+  } else {
+    append_plain(out, shortest_digits(magnitude), false);
+  }
+  return out;
 }
 
 std::string format_f32(float v) {

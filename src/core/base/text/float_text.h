@@ -17,6 +17,11 @@ namespace tarnix {
 // payload), "inf" and "-inf".
 std::string format_f32(float v);
 
+// The same shortest digits in plain positional notation at every magnitude:
+// never an exponent, and no point when the value is integral ("1", "2.5",
+// "0.0000001", "-0", "100000000000000000000"); "NaN", "inf" and "-inf".
+std::string format_f32_positional(float v);
+
 // Appends format_f32(v) to out.
 void append_f32(std::string& out, float v);
 

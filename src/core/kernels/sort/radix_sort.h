@@ -1,5 +1,6 @@
 // Stable least-significant-digit radix sort of Float32 data by value, the
-// engine behind sort and argsort for all but the smallest inputs.
+// engine behind sort and argsort for all but the smallest inputs (and behind
+// the row order of tables, whose keys may also be Int32: see row_order.h).
 //
 // Order: ascending by IEEE `<`, values that compare equal (including -0.0 and
 // +0.0) in input order, every NaN after every number, NaNs in input order.
@@ -50,8 +51,18 @@ constexpr float position_to_f32(std::uint64_t position) {
   return scaled;
 }
 
+// Float32 sources: NaNs go last, the other values sort by float_key. Items
+// types name their source and output element types (Source, Out) and say
+// which source values are NaN and what key the others sort by.
+struct FloatSource {
+  using Source = float;
+  static bool is_nan(float value) { return is_nan_bits(std::bit_cast<std::uint32_t>(value)); }
+  static std::uint32_t source_key(float value) { return float_key(std::bit_cast<std::uint32_t>(value)); }
+};
+
 // Items of sort: the values themselves (never NaN once inside the passes).
-struct ValueItems {
+struct ValueItems : FloatSource {
+  using Out = float;
   using Item = float;
   static Item make(float value, std::uint64_t) { return value; }
   static std::uint32_t key(Item item) { return float_key(std::bit_cast<std::uint32_t>(item)); }
@@ -61,7 +72,8 @@ struct ValueItems {
 
 // Items of argsort: the key and the flat position it came from.
 template <typename Index>
-struct PositionItems {
+struct PositionItems : FloatSource {
+  using Out = float;
   struct Item {
     std::uint32_t key;
     Index position;
@@ -106,7 +118,10 @@ class LsdSort {
   // except that for ValueItems it may be null, and then the part of `out` that
   // the numbers finally occupy serves as the second buffer. False when memory
   // runs out.
-  static bool run(std::span<const float> src, std::span<float> out, bool descending, Item* x, Item* y) {
+  using Source = typename Items::Source;
+  using Out = typename Items::Out;
+
+  static bool run(std::span<const Source> src, std::span<Out> out, bool descending, Item* x, Item* y) {
     LsdSort sort(src, out, descending);
     return sort.sort(x, y);
   }
@@ -114,7 +129,7 @@ class LsdSort {
  private:
   using Counts = std::size_t[kBuckets];
 
-  LsdSort(std::span<const float> src, std::span<float> out, bool descending)
+  LsdSort(std::span<const Source> src, std::span<Out> out, bool descending)
       : src_(src), out_(out), n_(src.size()), descending_(descending) {}
 
   static std::uint32_t digit(std::uint32_t key, int d) { return (key >> (d * kBits)) & kMask; }
@@ -159,13 +174,12 @@ class LsdSort {
   std::size_t count(Counts* counts) const {
     for (int d = 0; d < kDigits; ++d) std::fill_n(counts[d], kBuckets, std::size_t{0});
     std::size_t nans = 0;
-    for (const float value : src_) {
-      const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-      if (is_nan_bits(bits)) {
+    for (const Source value : src_) {
+      if (Items::is_nan(value)) {
         ++nans;
         continue;
       }
-      const std::uint32_t key = float_key(bits);
+      const std::uint32_t key = Items::source_key(value);
       for (int d = 0; d < kDigits; ++d) ++counts[d][digit(key, d)];
     }
     return nans;
@@ -190,14 +204,13 @@ class LsdSort {
   void scatter_source(int d, Counts& offsets, Item* to) const {
     std::size_t nan_slot = m_;
     for (std::size_t i = 0; i < n_; ++i) {
-      const float value = src_[i];
-      const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-      if (is_nan_bits(bits)) [[unlikely]] {
+      const Source value = src_[i];
+      if (Items::is_nan(value)) [[unlikely]] {
         out_[descending_ ? n_ - 1 - nan_slot : nan_slot] = Items::emit_nan(value, i);
         ++nan_slot;
         continue;
       }
-      put<kFinal, kDescending>(Items::make(value, i), offsets[digit(float_key(bits), d)]++, to);
+      put<kFinal, kDescending>(Items::make(value, i), offsets[digit(Items::source_key(value), d)]++, to);
     }
   }
 
@@ -222,8 +235,8 @@ class LsdSort {
     return scatter_items<true, false>(from, d, offsets, to);
   }
 
-  std::span<const float> src_;
-  std::span<float> out_;
+  std::span<const Source> src_;
+  std::span<Out> out_;
   std::size_t n_;
   std::size_t m_ = 0;  // the numbers (non-NaN values)
   bool descending_;

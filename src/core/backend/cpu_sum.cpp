@@ -1,0 +1,76 @@
+#include "core/backend/cpu_sum.h"
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/runtime/pool.h"
+
+namespace tarnix {
+namespace {
+
+float load(const float* values, std::uint64_t i) {
+  float x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char*>(values) + 4 * i, 4);
+  return x;
+}
+
+// One chunk: Kahan over a copy in the arena when it has room, else plain.
+float chunk_sum(const float* values, std::uint64_t count, ScratchArenaLease& lease) {
+  const std::uint64_t bytes = 4 * count;
+  std::span<std::byte> region = scratch_arena_alloc(lease, static_cast<std::size_t>(bytes));
+  if (region.empty() && count != 0) return serial_sum_f32(values, count);
+  std::memcpy(region.data(), values, static_cast<std::size_t>(bytes));
+  const float kahan = kahan_sum_f32(reinterpret_cast<const float*>(region.data()), count);
+  if (!std::isnan(kahan)) return kahan;
+  const float plain = serial_sum_f32(values, count);
+  return std::isnan(plain) ? kahan : plain;
+}
+
+}  // namespace
+
+float serial_sum_f32(const float* values, std::uint64_t count) {
+  float sum = 0.0f;
+  for (std::uint64_t i = 0; i < count; ++i) sum += load(values, i);
+  return sum;
+}
+
+float kahan_sum_f32(const float* values, std::uint64_t count) {
+  float sum = 0.0f;
+  float compensation = 0.0f;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const float y = load(values, i) - compensation;
+    const float t = sum + y;
+    compensation = (t - sum) - y;
+    sum = t;
+  }
+  return sum;
+}
+
+float sum_f32_parallel_chunks(const float* values, std::uint64_t count, std::uint64_t chunk_length,
+                              ScratchArenaLease* callers_lease) {
+  if (chunk_length == 0) chunk_length = 1;
+  const std::uint64_t chunks = count / chunk_length + (count % chunk_length != 0);
+  std::vector<float> sums(chunks);
+  const std::thread::id caller = std::this_thread::get_id();
+  pool::parallel_for(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const std::uint64_t begin = c * chunk_length;
+      const std::uint64_t length = std::min(chunk_length, count - begin);
+      const float* chunk = reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(values) + 4 * begin);
+      if (callers_lease && callers_lease->held() && std::this_thread::get_id() == caller) {
+        sums[c] = chunk_sum(chunk, length, *callers_lease);
+        callers_lease->arena()->offset = 0;  // the caller places nothing of its own there
+      } else {
+        ScratchArenaLease lease = scratch_arena_acquire();
+        sums[c] = chunk_sum(chunk, length, lease);
+      }
+    }
+  });
+  float total = -0.0f;
+  for (float s : sums) total += s;
+  return total;
+}
+
+}  // namespace tarnix

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/linalg/matmul_pool.h"
+#include "core/linalg/parallel_matmul.h"
+#include "core/linalg/serial_matmul.h"
+#include "core/runtime/cpu_features.h"
+#include "matmul_test_data.h"
+
+namespace tarnix {
+namespace {
+
+struct SplitCase {
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::uint64_t m, k, n, threads;
+  bool splits;
+};
+
+const SplitCase kSplitCases[] = {
+    {"FewerThan32Rows", 31, 1000, 1000, 8, false},
+    {"Exactly64Cubed", 64, 64, 64, 8, false},
+    {"OneColumnMore", 64, 64, 65, 8, true},
+    {"OneThread", 4096, 4096, 4096, 1, false},
+    {"OverflowingWork", 1ull << 40, 1ull << 40, 1ull << 40, 2, true},
+};
+
+class Split : public ::testing::TestWithParam<SplitCase> {};
+TEST_P(Split, Decision) {
+  const auto& c = GetParam();
+  EXPECT_EQ(splits_into_bands(c.m, c.k, c.n, c.threads), c.splits);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Split, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BandHeight, AtLeast32RowsAndNoMoreBandsThanThreads) {
+  EXPECT_EQ(band_height(100, 8), 32u);  // bands of 32, 32, 32, 4
+  EXPECT_EQ(band_height(1000, 4), 250u);
+  EXPECT_EQ(band_height(1001, 4), 251u);
+  for (std::uint64_t m : {32u, 33u, 100u, 257u, 1000u, 4099u})
+    for (std::uint64_t t : {2u, 3u, 7u, 8u}) {
+      const std::uint64_t h = band_height(m, t);
+      EXPECT_LE((m + h - 1) / h, t) << m << " rows, " << t << " threads";
+    }
+}
+
+struct ProductCase {
+  friend void PrintTo(const ProductCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::uint64_t m, k, n, threads;
+};
+
+const ProductCase kProducts[] = {
+    {"Serial", 40, 50, 30, 1},
+    {"ThinNotSplit", 31, 300, 300, 8},
+    {"FourBandsLastShort", 100, 90, 70, 8},
+    {"EvenBands", 1000, 40, 33, 4},
+    {"SingleColumn", 600, 700, 1, 4},
+    {"SingleInner", 300, 1, 900, 4},
+};
+
+class Product : public ::testing::TestWithParam<ProductCase> {};
+TEST_P(Product, ExactOnIntegerValues) {
+  const auto& p = GetParam();
+  const auto a = testing::small_integers(p.m * p.k, 3);
+  const auto b = testing::small_integers(p.k * p.n, 4);
+  auto c = testing::nan_filled(p.m * p.n);
+  ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), c.data(), p.m, p.k, p.n, p.threads).ok());
+  EXPECT_EQ(c, testing::reference_product(a, b, p.m, p.k, p.n));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Product, ::testing::ValuesIn(kProducts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialProduct, LoopAndEigenAgreeExactlyOnIntegerValues) {
+  const std::uint64_t m = 37, k = 129, n = 45;
+  const auto a = testing::small_integers(m * k, 9);
+  const auto b = testing::small_integers(k * n, 10);
+  const auto expected = testing::reference_product(a, b, m, k, n);
+  auto c = testing::nan_filled(m * n);
+  loop_matmul_f32(a.data(), b.data(), c.data(), m, k, n);
+  EXPECT_EQ(c, expected);
+  if (cpu_features().avx2 && cpu_features().fma) {
+    c = testing::nan_filled(m * n);
+    ASSERT_TRUE(eigen_matmul_f32_avx2(a.data(), b.data(), c.data(), m, k, n));
+    EXPECT_EQ(c, expected);
+  }
+}
+
+TEST(ParallelProduct, EmptyInnerDimensionWritesZeros) {
+  for (std::uint64_t threads : {1u, 4u}) {
+    auto c = testing::nan_filled(300 * 2000);
+    const float unused = 1.0f;
+    ASSERT_TRUE(parallel_matmul_f32(&unused, &unused, c.data(), 300, 0, 2000, threads).ok());
+    EXPECT_EQ(c, std::vector<float>(c.size(), 0.0f)) << threads << " threads";
+  }
+}
+
+TEST(ParallelProduct, PoolSizeIsFixedByItsFirstUse) {
+  EXPECT_EQ(matmul_pool::worker_count(), 0u);
+  const auto a = testing::small_integers(31 * 200, 5);
+  const auto b = testing::small_integers(200 * 200, 6);
+  std::vector<float> c(31 * 200);
+  ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), c.data(), 31, 200, 200, 8).ok());
+  EXPECT_EQ(matmul_pool::worker_count(), 0u) << "a product that does not split never starts the pool";
+
+  const auto big_a = testing::small_integers(256 * 64, 7);
+  const auto big_b = testing::small_integers(64 * 64, 8);
+  std::vector<float> big_c(256 * 64);
+  ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 4).ok());
+  EXPECT_EQ(matmul_pool::worker_count(), 4u);
+  ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 8).ok());
+  EXPECT_EQ(matmul_pool::worker_count(), 4u);
+  EXPECT_EQ(big_c, testing::reference_product(big_a, big_b, 256, 64, 64));
+}
+
+TEST(MatmulPool, RunsEveryPieceOnceFromManyCallers) {
+  std::vector<std::thread> callers;
+  std::vector<std::vector<int>> hits(4, std::vector<int>(37, 0));
+  for (int t = 0; t < 4; ++t)
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) matmul_pool::run(3, 37, [&](std::size_t i) { ++hits[t][i]; });
+    });
+  for (auto& c : callers) c.join();
+  for (const auto& h : hits) EXPECT_EQ(h, std::vector<int>(37, 50));
+}
+
+}  // namespace
+}  // namespace tarnix

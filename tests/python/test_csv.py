@@ -1,0 +1,154 @@
+"""read_csv: the frame a file gives, the number rules, and the exact error texts."""
+import pathlib
+import re
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from buffer_io import bits, to_numpy
+
+
+def raises(exc, text):
+    return pytest.raises(exc, match="^" + re.escape(text) + "$")
+
+
+@pytest.fixture
+def write(tmp_path):
+    def write(content):
+        path = tmp_path / "data.csv"
+        path.write_bytes(content if isinstance(content, bytes) else content.encode())
+        return str(path)
+
+    return write
+
+
+def columns(df):
+    """key -> values as float32 bit patterns; checks what every column shares."""
+    out = {}
+    for key, s in df.columns.items():
+        assert (s.name, s.dtype, s.data.shape) == (key, "Float32", [df.row_count])
+        assert s.index == [str(i) for i in range(df.row_count)]
+        out[key] = bits(to_numpy(s.data)).tolist()
+    return out
+
+
+def f32_bits(*values):
+    return bits(np.array(values, dtype=np.float32)).tolist()
+
+
+NAN = 0x7FC00000
+
+
+@pytest.mark.parametrize(
+    "content, expected, rows",
+    [
+        ("", {}, 0),
+        ("\n\r\n", {}, 0),
+        ("a,b", {"a": [], "b": []}, 0),
+        ("a,b\n1,2\n", {"a": f32_bits(1), "b": f32_bits(2)}, 1),
+        ("a,b\r\n1,2\r\n\r\n\n3,4", {"a": f32_bits(1, 3), "b": f32_bits(2, 4)}, 2),
+        ("a\r1\r\r3\r", {"a": f32_bits(1, 3)}, 2),
+        ("x\n1\n\n3\n", {"x": f32_bits(1, 3)}, 2),
+        ("\ufeffname\n1\n", {"name": f32_bits(1)}, 1),
+        ('a\n"2.5"\n', {"a": f32_bits(2.5)}, 1),
+        ('"x,y",b\n1,2\n', {"x,y": f32_bits(1), "b": f32_bits(2)}, 1),
+        ("a,b,a\n1,2,3\n", {"a": f32_bits(3), "b": f32_bits(2)}, 1),
+        ('"a""b"\n1\n', {'a"b': f32_bits(1)}, 1),
+    ],
+    ids=["empty", "only-line-ends", "header-only", "lf", "crlf-and-empty-lines", "cr", "one-column-empty-line",
+         "byte-order-mark", "quoted-number", "quoted-header-comma", "repeated-header", "doubled-quote"],
+)
+def test_frames(tx, write, content, expected, rows):
+    df = tx.read_csv(write(content))
+    assert df.row_count == rows
+    assert columns(df) == expected
+    assert repr(df) == f"DataFrame(rows={rows}, cols={len(expected)})"
+
+
+@pytest.mark.parametrize(
+    "field, value",
+    [
+        ("+.5", 0x3F000000), ("5.", 0x40A00000), ("1e3", 0x447A0000), ("1E+3", 0x447A0000), ("1e", NAN),
+        ("INF", 0x7F800000), ("-Infinity", 0xFF800000), ("1e39", 0x7F800000), ("-0", 0x80000000),
+        ("0.1", 0x3DCCCCCD), ("-nan", 0xFFC00000), ("NaN", NAN), (" 1", NAN), ("1 ", NAN), ('"1,5"', NAN),
+        ("0x10", NAN), ("1_0", NAN), ("abc", NAN), ("", NAN), ("16777217", 0x4B800000),
+        ("1.00000005960464477539062500001", 0x3F800001),
+    ],
+)
+def test_number_text(tx, write, field, value):
+    df = tx.read_csv(write(f"v,w\n{field},0\n"))
+    assert columns(df)["v"] == [value]
+
+
+@pytest.mark.parametrize(
+    "content, text",
+    [
+        ("a,b\n1,2\n3\n", "Failed to read record: CSV error: record 2 (line: 3, byte: 8): "
+         "found record with 1 fields, but the previous record has 2 fields"),
+        ("a,b\r\n1,2,3\r\n", "Failed to read record: CSV error: record 1 (line: 2, byte: 5): "
+         "found record with 3 fields, but the previous record has 2 fields"),
+        ("\ufeffa\n\n1,2\n", "Failed to read record: CSV error: record 1 (line: 3, byte: 6): "
+         "found record with 2 fields, but the previous record has 1 fields"),
+        (b"a,\xff\n1,2\n", "Failed to read headers: CSV parse error: record 0 (line 1, field: 1, byte: 0): "
+         "invalid utf-8: invalid UTF-8 in field 1 near byte index 0"),
+        (b"a,b\n1,2\n3,x\xc3\xa9\xff\n", "Failed to read record: CSV parse error: record 2 (line 3, field: 1, "
+         "byte: 8): invalid utf-8: invalid UTF-8 in field 1 near byte index 3"),
+        (b"a,b\n\xff\n", "Failed to read record: CSV error: record 1 (line: 2, byte: 4): "
+         "found record with 1 fields, but the previous record has 2 fields"),
+    ],
+    ids=["fewer-fields", "more-fields-crlf", "after-bom-and-empty-line", "header-utf8", "record-utf8",
+         "field-count-before-utf8"],
+)
+def test_reader_errors(tx, write, content, text):
+    with raises(ValueError, text):
+        tx.read_csv(write(content))
+
+
+@pytest.mark.parametrize(
+    "path, text",
+    [
+        ("/nonexistent/x.csv", "Failed to open file: No such file or directory (os error 2)"),
+        ("/", "Failed to open file: Is a directory (os error 21)"),
+        ("a\0b", "Failed to open file: file name contained an unexpected NUL byte"),
+    ],
+)
+def test_open_errors_are_plain_os_errors(tx, path, text):
+    with raises(OSError, text) as info:
+        tx.read_csv(path)
+    assert type(info.value) is OSError and info.value.args == (text,) and info.value.errno is None
+
+
+def test_a_read_error_is_reported(tx):
+    # Reading this process's memory from address 0 fails with EIO.
+    try:
+        tx.read_csv("/proc/self/mem")
+    except OSError:
+        pytest.skip("/proc/self/mem cannot be opened here")
+    except ValueError as error:
+        assert str(error) == "Failed to read headers: Input/output error (os error 5)"
+    else:
+        pytest.fail("no error")
+
+
+def test_path_must_be_a_str(tx, write):
+    path = write("a\n1\n")
+    with raises(TypeError, "argument 'path': 'PosixPath' object is not an instance of 'str'"):
+        tx.read_csv(pathlib.Path(path))
+
+
+@pytest.mark.parametrize("rows", [3, 200_000])
+def test_generated_numbers_match_pandas(tx, tmp_path, rows):
+    rng = np.random.default_rng(rows)
+    values = (rng.standard_normal((rows, 4)) * 10.0 ** rng.integers(-8, 9, (rows, 4))).astype(np.float32)
+    values[rng.random((rows, 4)) < 0.01] = np.nan
+    frame = pd.DataFrame(values, columns=["a", "b", "c", "d"])
+    path = tmp_path / "generated.csv"
+    frame.to_csv(path, index=False, float_format="%.9g", lineterminator="\r\n" if rows > 3 else "\n")
+    df = tx.read_csv(str(path))
+    expected = pd.read_csv(path, float_precision="round_trip").astype(np.float32)
+    assert df.row_count == rows
+    got = columns(df)
+    for key in "abcd":
+        assert got[key] == bits(expected[key].to_numpy()).tolist()
+        assert got[key] == bits(values[:, "abcd".index(key)]).tolist()
