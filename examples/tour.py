@@ -1,4 +1,5 @@
 """A tour of _tarnix_ext: build arrays, look at them, compute with them."""
+import json
 import os
 import tempfile
 
@@ -65,6 +66,35 @@ print(tx.random_normal_f32([4], 7, RngAlgorithm.Xoshiro256PP))
 
 section("Exact integer text")
 print("2**64 - 1 + 1 =", tx.sum_as_string(2**64 - 1, 1))
+
+section("Matrices")
+p = CoreArray.arange(0, 6).reshape([2, 3])
+q = CoreArray.arange(0, 12).reshape([3, 4])
+print(p.matmul(q).to_list())
+print(tx.explain_last_dispatch())
+big = tx.random_uniform_f32([300, 300], 3)
+print("300x300 product:", big.matmul(big).shape, "|", tx.explain_last_dispatch().split(" (")[0])
+print("cholesky:", CoreArray([4.0, 2.0, 2.0, 3.0], [2, 2]).cholesky().to_list())
+
+section("Caller memory, with the profiler on")
+tx.enable_profiling()
+tx.set_profile_context("tour")
+v = CoreArray.arange(0, 1000)
+w = CoreArray.ones([1000])
+out = CoreArray.zeros([1000])
+tx.array_add_f32(v.data_ptr, w.data_ptr, out.data_ptr, 1000)
+print("sum of v + 1:", tx.array_sum_f32(out.data_ptr, 1000), "| dot:", tx.array_dot_product_f32(v.data_ptr, w.data_ptr, 1000))
+print("any:", tx.array_any(out.data_ptr, 4000), "| strided max of rows:", tx.array_max_f32_strided(v.data_ptr, [10, 100], [400, 4]))
+tx.disable_profiling()
+report = json.loads(tx.get_profile_report("tour"))
+print("profiled operations:", sorted(report["operations"]))
+
+section("The machine and the backend choice")
+print(tx.get_capabilities_summary())
+info = tx.get_math_backend_info()
+print("linear algebra:", info["backend"], "| threads for 2048^3:", info["threads"])
+print("policy:", tx.get_backend_policy(), "| CUDA:", tx.cuda_is_available(), "| Metal:", tx.metal_is_available())
+print("advice for 1e9 flops:", tx.recommend_backend(10**9, 10**8, False))
 
 section("Tables: a CSV file, a group sum and a join")
 with tempfile.TemporaryDirectory() as folder:

@@ -227,6 +227,40 @@ def test_pool_thread_failure_is_a_notice_and_the_product_still_runs():
     assert "[tarnix] Failed to build Rayon ThreadPool for matmul: " in err
 
 
+PARTIAL_START = """
+import os, resource, time, numpy as np, _tarnix_ext as tx
+from buffer_io import from_numpy, to_numpy
+a = np.random.default_rng(2).integers(-8, 9, (600, 600)).astype(np.float32)
+x = from_numpy(tx, a)
+def workers():
+    names = []
+    for t in os.listdir("/proc/self/task"):
+        try:
+            names.append(open(f"/proc/self/task/{t}/comm").read().strip())
+        except OSError:
+            pass
+    return [n for n in names if n.startswith("tarnix-mm")]
+with open("/proc/self/status") as f:
+    size = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+# Room for a few thread stacks, not for all of them.
+resource.setrlimit(resource.RLIMIT_AS, (size + (30 << 20), resource.RLIM_INFINITY))
+first = to_numpy(x.matmul(x))
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+time.sleep(0.2)
+kept = len(workers())
+second = to_numpy(x.matmul(x))
+assert np.array_equal(first, a @ a) and np.array_equal(second, a @ a)
+print(kept, len(workers()))
+"""
+
+
+def test_pool_that_starts_in_part_keeps_half_and_serves_later_products():
+    out, err = child(PARTIAL_START, {"TARNIX_BACKEND": "rust"})
+    kept, later = map(int, out.split())
+    assert err.count("Failed to build Rayon ThreadPool for matmul") == 1
+    assert later == kept, "no thread is started after the failed start"
+
+
 FORK = """
 import os, signal, numpy as np, _tarnix_ext as tx
 from buffer_io import from_numpy, to_numpy

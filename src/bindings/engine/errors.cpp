@@ -53,6 +53,17 @@ void raise(const Error& error) {
   Py_DECREF(message);
 }
 
+void raise_system_error(const std::system_error& error) noexcept {
+  const std::error_condition condition = error.code().default_error_condition();
+  if (condition == std::errc::not_enough_memory) {
+    PyErr_SetString(PyExc_MemoryError, "Could not obtain memory");
+  } else if (condition == std::errc::resource_unavailable_try_again) {
+    PyErr_SetString(PyExc_MemoryError, "Could not obtain a thread: the system has no resources left for one");
+  } else {
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+  }
+}
+
 void raise_type_error(const std::string& message) { PyErr_SetString(PyExc_TypeError, message.c_str()); }
 
 std::string type_qualname(PyTypeObject* type) {

@@ -2,8 +2,10 @@
 // binding layer's own type errors.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "bindings/engine/python.h"
 #include "core/base/result.h"
@@ -26,6 +28,10 @@ void prefix_argument_error(std::string_view name);
 // Sets a TypeError with the text.
 void raise_type_error(const std::string& message);
 
+// Sets MemoryError saying what could not be obtained when the system error is
+// a shortage of memory or of threads; else RuntimeError with its text.
+void raise_system_error(const std::system_error& error) noexcept;
+
 // Runs body, turning any C++ exception that escapes it into a Python exception,
 // so none ever crosses into the interpreter. Returns `failed` in that case.
 template <typename R, typename Body>
@@ -33,7 +39,9 @@ R guarded(R failed, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    PyErr_SetString(PyExc_MemoryError, "Could not obtain memory");
+  } catch (const std::system_error& e) {
+    raise_system_error(e);
   } catch (const std::exception& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (...) {

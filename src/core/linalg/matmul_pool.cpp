@@ -29,6 +29,7 @@ struct Pool {
   std::condition_variable done;
   std::deque<Batch*> queue;
   std::size_t workers = 0;
+  std::size_t retiring = 0;  // workers asked to end before taking more work
   bool started = false;
 };
 
@@ -57,7 +58,11 @@ void* worker_main(void*) {
   Pool& p = the_pool();
   std::unique_lock lock(p.mutex);
   for (;;) {
-    p.work.wait(lock, [&] { return !p.queue.empty(); });
+    p.work.wait(lock, [&] { return !p.queue.empty() || p.retiring > 0; });
+    if (p.retiring > 0) {
+      --p.retiring;
+      return nullptr;
+    }
     Batch& b = *p.queue.front();
     const std::size_t piece = claim(p, b);
     lock.unlock();
@@ -80,12 +85,15 @@ void after_fork_child() {
   new (&p.done) std::condition_variable;
   p.queue.clear();
   p.workers = 0;
+  p.retiring = 0;
   p.started = false;
   p.mutex.unlock();
 }
 
-// Starts the workers on the first call; false when one failed to start (the
-// notice is written; the workers already running stay). Lock held.
+// Starts the workers on the first call; false when one failed to start: the
+// notice is written and half of the workers already running end again, so
+// that the refusal leaves the process room for its other threads and memory;
+// the rest serve later products. Lock held.
 bool start_once(Pool& p, std::size_t threads) {
   if (p.started) return true;
   p.started = true;
@@ -98,6 +106,9 @@ bool start_once(Pool& p, std::size_t threads) {
     if (rc != 0) {
       std::fprintf(stderr, "[tarnix] Failed to build Rayon ThreadPool for matmul: %s\n", std::strerror(rc));
       std::fflush(stderr);
+      p.retiring = p.workers - p.workers / 2;
+      p.workers /= 2;
+      p.work.notify_all();
       return false;
     }
     // Named here, so every name is in place when the first product returns.

@@ -1,16 +1,22 @@
 #include "core/runtime/pool.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "core/base/text/parse_decimal.h"
 #include "core/runtime/settings.h"
@@ -46,30 +52,235 @@ std::size_t affinity_cpu_count() {
 
 namespace {
 
-struct Pool {
-  std::size_t threads;
-  // Lets TBB run more threads than it would pick by itself when T asks for it.
-  tbb::global_control limit;
-  tbb::task_arena arena;
+// Stack of each worker: the kernels keep their data on the heap, so a small
+// stack leaves room for more threads where address space is short.
+constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
+// Address space a worker may come to hold: its stack and the heap the C
+// library reserves for a thread's first allocation (64 MiB on 64-bit Linux).
+constexpr std::size_t kWorkerAddressSpace = kWorkerStack + (std::size_t{64} << 20);
+// Pieces per thread of a parallel loop, so that uneven pieces even out.
+constexpr std::size_t kPiecesPerThread = 4;
 
-  explicit Pool(std::size_t t)
-      : threads(t),
-        limit(tbb::global_control::max_allowed_parallelism, std::max<std::size_t>(t, affinity_cpu_count()) + 1),
-        arena(static_cast<int>(t), 1) {}
+// How many workers fit in half the address space the process has left under
+// its limit; no bound without a limit. Threads that took it all would leave
+// nothing for the arrays.
+std::size_t workers_in_address_space() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  std::size_t pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const std::size_t used = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return used < limit.rlim_cur ? (limit.rlim_cur - used) / 2 / kWorkerAddressSpace : 0;
+}
+
+// One parallel loop: [0, n) cut into pieces that the caller and the woken
+// workers claim in turn.
+class Job {
+ public:
+  Job(std::size_t n, std::size_t piece, FunctionRef<void(std::size_t, std::size_t)> body)
+      : n_(n), piece_(piece), body_(body) {}
+
+  std::size_t pieces() const { return (n_ - 1) / piece_ + 1; }
+
+  // Runs pieces until none is left. The first exception is kept for the
+  // caller, and no new piece starts after it.
+  void run() noexcept {
+    for (std::size_t i; !failed_.load(std::memory_order_relaxed) &&
+                        (i = next_.fetch_add(1, std::memory_order_relaxed)) < pieces();) {
+      try {
+        body_(i * piece_, std::min(n_, (i + 1) * piece_));
+      } catch (...) {
+        if (!failed_.exchange(true)) error_ = std::current_exception();
+      }
+    }
+  }
+
+  // Raises the first exception a piece threw, once no piece runs any more.
+  void raise_failure() {
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::size_t n_, piece_;
+  FunctionRef<void(std::size_t, std::size_t)> body_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::exception_ptr error_;
 };
 
-std::once_flag pool_once;
+// A worker sleeps on its own counter, so a loop wakes only the workers it may use.
+struct alignas(64) Worker {
+  std::atomic<std::uint32_t> calls{0};
+};
+
+// The workers' start: each waits here until the creator has counted how many
+// could start and decided how many stay. Plain atomics: thousands of threads
+// may wake at once here, and none should queue on a lock.
+struct Startup {
+  enum : std::uint32_t { kStarting, kDecided, kGo };
+  std::atomic<std::uint32_t> phase{kStarting};  // kDecided: workers from index `staying` on end
+  std::size_t staying = 0;                       // written before phase leaves kStarting
+  std::atomic<std::uint32_t> answered{0};        // staying workers that took their place, or failed to
+  std::atomic<std::uint32_t> joined{0};
+
+  void advance(std::uint32_t to) {
+    phase.store(to, std::memory_order_release);
+    phase.notify_all();
+  }
+  void await(std::uint32_t at_least) {
+    for (auto now = phase.load(std::memory_order_acquire); now < at_least; now = phase.load(std::memory_order_acquire))
+      phase.wait(now, std::memory_order_acquire);
+  }
+};
+
+struct Pool {
+  std::size_t requested = 1;
+  std::size_t threads = 1;  // the workers that took their place, and the caller
+  std::unique_ptr<Worker[]> workers;
+  // Workers that serve loops: none in a child process made by fork, which has
+  // only the thread that forked; T stays, so results stay the same there.
+  std::size_t serving = 0;
+  pthread_key_t slot_key{};  // a worker's slot (1, 2, ...); unset on other threads
+  // One loop at a time: a loop started while another runs (from inside a
+  // piece, or from a second caller) runs on its own thread.
+  std::atomic<bool> busy{false};
+  Job* job = nullptr;              // the running loop
+  std::atomic<bool> open{false};   // whether workers may still join `job`
+  std::atomic<std::uint32_t> helping{0};  // workers looking at `job`
+  Startup startup;
+};
+
+Pool* starting = nullptr;  // the pool whose workers are starting (set under the creation lock)
 std::atomic<Pool*> pool_instance{nullptr};  // never torn down
 
+void after_fork_in_child() {
+  if (Pool* p = pool_instance.load(std::memory_order_relaxed)) {
+    p->serving = 0;
+    p->busy.store(false, std::memory_order_relaxed);
+    p->open.store(false, std::memory_order_relaxed);
+    p->helping.store(0, std::memory_order_relaxed);
+  }
+}
+
+void answer(Startup& s) {
+  s.answered.fetch_add(1, std::memory_order_release);
+  s.answered.notify_all();
+}
+
+// A worker woken for a loop helps with whichever loop is open when it gets
+// there, if any: the caller waits only for the workers that came in, so one
+// that wakes late holds nobody up.
+void serve(Pool& pool, Worker& me) {
+  for (std::uint32_t seen = 0;;) {
+    me.calls.wait(seen, std::memory_order_acquire);
+    seen = me.calls.load(std::memory_order_acquire);
+    pool.helping.fetch_add(1);
+    if (pool.open.load()) pool.job->run();
+    if (pool.helping.fetch_sub(1) == 1) pool.helping.notify_all();
+  }
+}
+
+// A worker touches no thread-local storage of ours: that would take memory
+// the system may no longer have, and the C library ends the process then.
+void* worker_main(void* arg) {
+  const auto index = reinterpret_cast<std::uintptr_t>(arg);
+  Pool& pool = *starting;
+  Startup& s = pool.startup;
+  s.await(Startup::kDecided);
+  if (index >= s.staying) return nullptr;
+  s.await(Startup::kGo);
+  const std::uint32_t place = s.joined.fetch_add(1, std::memory_order_relaxed);
+  if (pthread_setspecific(pool.slot_key, reinterpret_cast<void*>(std::uintptr_t{place} + 1)) != 0) {
+    s.joined.fetch_sub(1, std::memory_order_relaxed);
+    answer(s);
+    return nullptr;
+  }
+  answer(s);
+  serve(pool, pool.workers[place]);
+  return nullptr;
+}
+
+// Starts up to `wanted` workers, noting their ids; stops at the first the
+// system refuses. Signals stay with the interpreter's threads.
+void start_workers(std::vector<pthread_t>& ids, std::size_t wanted) {
+  pthread_attr_t attr;
+  if (wanted == 0 || pthread_attr_init(&attr) != 0) return;
+  pthread_attr_setstacksize(&attr, kWorkerStack);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  for (pthread_t id; ids.size() < wanted;) {
+    if (pthread_create(&id, &attr, worker_main, reinterpret_cast<void*>(std::uintptr_t{ids.size()})) != 0) break;
+    ids.push_back(id);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Ends the workers beyond the first `staying` and waits until they are gone,
+// so their memory is back before the others join the pool; returns how many
+// of those joined it.
+std::size_t settle_workers(Startup& s, const std::vector<pthread_t>& ids, std::size_t staying) {
+  s.staying = staying;
+  s.advance(Startup::kDecided);
+  for (std::size_t i = staying; i < ids.size(); ++i) pthread_join(ids[i], nullptr);
+  for (std::size_t i = 0; i < staying; ++i) pthread_detach(ids[i]);
+  s.advance(Startup::kGo);
+  for (auto n = s.answered.load(std::memory_order_acquire); n < staying; n = s.answered.load(std::memory_order_acquire))
+    s.answered.wait(n, std::memory_order_acquire);
+  return s.joined.load(std::memory_order_relaxed);
+}
+
+std::size_t requested_threads() {
+  const auto num_threads = settings::read_env("RAYON_NUM_THREADS");
+  const auto rs_num_cpus = settings::read_env("RAYON_RS_NUM_CPUS");
+  return resolve_thread_count(num_threads ? num_threads->c_str() : nullptr,
+                              rs_num_cpus ? rs_num_cpus->c_str() : nullptr, affinity_cpu_count());
+}
+
+// The calling thread is one of the pool's threads; the others are workers
+// started here, all before any work is handed over.
+Pool* create() {
+  auto pool = std::make_unique<Pool>();
+  pool->requested = requested_threads();
+  // Workers need a place to know themselves by, and a child made by fork must
+  // know they are gone; without either, none starts.
+  const bool placed = pthread_key_create(&pool->slot_key, nullptr) == 0 &&
+                      pthread_atfork(nullptr, nullptr, after_fork_in_child) == 0;
+  const std::size_t wanted = placed ? std::min(pool->requested - 1, workers_in_address_space()) : 0;
+  std::vector<pthread_t> ids;
+  ids.reserve(wanted);
+  starting = pool.get();
+  start_workers(ids, wanted);
+  // A refusal means a limit of the whole process (memory mappings, tasks,
+  // address space) was reached: half of what started stays, so that arrays
+  // and other libraries' threads still find room.
+  const std::size_t staying = ids.size() < wanted ? ids.size() / 2 : ids.size();
+  try {
+    pool->workers = std::make_unique<Worker[]>(staying);
+  } catch (...) {
+    settle_workers(pool->startup, ids, 0);
+    throw;
+  }
+  pool->serving = settle_workers(pool->startup, ids, staying);
+  pool->threads = 1 + pool->serving;
+  if (pool->threads < pool->requested)
+    std::fprintf(stderr, "[tarnix] work pool started %zu of %zu threads\n", pool->threads, pool->requested);
+  return pool.release();
+}
+
+std::mutex creation;
+
+// Creates the pool on first use. A creation that fails (no memory for the
+// pool itself) raises and is tried again by the next call.
 Pool& instance() {
-  std::call_once(pool_once, [] {
-    const auto num_threads = settings::read_env("RAYON_NUM_THREADS");
-    const auto rs_num_cpus = settings::read_env("RAYON_RS_NUM_CPUS");
-    const std::size_t t = resolve_thread_count(num_threads ? num_threads->c_str() : nullptr,
-                                               rs_num_cpus ? rs_num_cpus->c_str() : nullptr, affinity_cpu_count());
-    pool_instance.store(new Pool(t), std::memory_order_release);
-  });
-  return *pool_instance.load(std::memory_order_acquire);
+  if (Pool* p = pool_instance.load(std::memory_order_acquire)) return *p;
+  std::lock_guard guard(creation);
+  if (!pool_instance.load(std::memory_order_relaxed)) pool_instance.store(create(), std::memory_order_release);
+  return *pool_instance.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -78,8 +289,9 @@ std::size_t thread_count() { return instance().threads; }
 
 bool created() { return pool_instance.load(std::memory_order_acquire) != nullptr; }
 
-void execute(FunctionRef<void()> body) {
-  instance().arena.execute([&] { body(); });
+std::size_t current_slot() {
+  const Pool* p = pool_instance.load(std::memory_order_acquire);
+  return p && p->serving > 0 ? reinterpret_cast<std::uintptr_t>(pthread_getspecific(p->slot_key)) : 0;
 }
 
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body) {
@@ -88,14 +300,28 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   Pool& p = instance();
   if (n == 0) return;
   grain = std::max<std::size_t>(grain, 1);
-  if (n <= grain || p.threads == 1) {
+  bool idle = false;
+  if (n <= grain || p.serving == 0 || !p.busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
     body(0, n);
     return;
   }
-  p.arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
-                      [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
-  });
+  struct Release {
+    std::atomic<bool>& busy;
+    ~Release() { busy.store(false, std::memory_order_release); }
+  } release{p.busy};
+  const std::size_t wanted = p.threads * kPiecesPerThread;
+  Job job(n, std::max(grain, n / wanted + (n % wanted != 0)), body);
+  const auto helpers = static_cast<std::uint32_t>(std::min(p.serving, job.pieces() - 1));
+  p.job = &job;
+  p.open.store(true);
+  for (std::uint32_t i = 0; i < helpers; ++i) {
+    p.workers[i].calls.fetch_add(1, std::memory_order_release);
+    p.workers[i].calls.notify_one();
+  }
+  job.run();
+  p.open.store(false);
+  for (auto now = p.helping.load(); now != 0; now = p.helping.load()) p.helping.wait(now);
+  job.raise_failure();
 }
 
 }  // namespace tarnix::pool

@@ -1,6 +1,8 @@
-// The process-wide work-stealing pool. It is created on first use with the
-// thread count T the environment gives at that moment and kept for the life of
-// the process; T decides the chunking (and so the values) of the random arrays.
+// The process-wide work pool. It is created on first use with the thread count
+// the environment gives at that moment and kept for the life of the process.
+// All its threads are started then; T, the count that started (the calling
+// thread included), decides the chunking (and so the values) of the random
+// arrays.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,8 @@ inline constexpr std::size_t kMaxThreads = 65535;
 // Processors in this process's affinity mask (at least 1).
 std::size_t affinity_cpu_count();
 
-// T: creates the pool on first call.
+// T: creates the pool on first call. When fewer threads start than the
+// environment asks for, T is the count that did, and a notice says so once.
 std::size_t thread_count();
 
 // Whether the pool exists yet (it never goes away once it does).
@@ -49,12 +52,15 @@ class FunctionRef<R(Args...)> {
   R (*call_)(void*, Args...);
 };
 
-// Runs body inside the pool (so nested parallel algorithms use its threads);
-// the calling thread waits and may run pieces itself.
-void execute(FunctionRef<void()> body);
+// The running thread's place in the pool: 1 to T - 1 on the workers, 0 on
+// any other thread. The pieces of one loop that run at the same time have
+// different places.
+std::size_t current_slot();
 
 // Splits [0, n) into ranges of at least `grain` elements and runs
-// body(begin, end) for each on the pool. Short work runs on the calling thread.
+// body(begin, end) for each on the pool; the calling thread runs pieces too
+// and returns when all are done, raising the first exception a piece threw.
+// Short work, and a loop started while another runs, stay on the calling thread.
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body);
 
 }  // namespace tarnix::pool

@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecommendCase{"NoVectorUnit", machine(false, false), 10, 1, "GenericCPU"},
         // Both counts pass through single precision: 2^24 + 1 operations on
         // 2^25 + 2 bytes round to exactly one half.
-        RecommendCase{"IntensityInSinglePrecision", kAvx2, 16777217, 33554434, "Faer"}),
-    [](const auto& info) { return std::string(info.param.label); });
+        RecommendCase{"IntensityInSinglePrecision", kAvx2, 16777217, 33554434, "Faer"}));
 
 struct DecisionCase {
   const char* label;
@@ -101,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Small matrix (3 <= 256) but no SIMD features detected", "Low"},
         DecisionCase{"LargestCounts", false, false, 18446744073709551615u, 18446744073709551615u, 0, "Naive",
                      "Small matrix (18446744073709551615 <= 18446744073709551615) but no SIMD features detected",
-                     "Low"}),
-    [](const auto& info) { return std::string(info.param.label); });
+                     "Low"}));
 
 TEST(WorkloadReport, WholeTextWithGpu) {
   EXPECT_EQ(workload_report({CpuVendor::Apple, true, true, true}, 4096, 256, 1024),
@@ -133,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, OsVendor,
                                            VendorCase{"Apple", "Apple", CpuVendor::Apple},
                                            VendorCase{"Centaur", "CentaurHauls", CpuVendor::Unknown},
                                            VendorCase{"Hygon", "HygonGenuine", CpuVendor::Unknown},
-                                           VendorCase{"Empty", "", CpuVendor::Unknown}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                                           VendorCase{"Empty", "", CpuVendor::Unknown}));
 
 struct CpuinfoCase {
   const char* label;
@@ -155,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "GenuineIntel"},
                       CpuinfoCase{"NoLineEnd", "vendor_id : HygonGenuine", "HygonGenuine"},
                       CpuinfoCase{"NoVendorField", "processor\t: 0\nCPU implementer\t: 0x41\n", ""},
-                      CpuinfoCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      CpuinfoCase{"Empty", "", ""}));
 
 }  // namespace
 }  // namespace tarnix

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "core/backend/backend_policy.h"
@@ -12,6 +14,9 @@ struct PolicyCase {
   int code;
   BackendPolicy stored;
 };
+
+// Shown in the test's name.
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.code << " -> " << policy_debug_name(c.stored); }
 
 class PolicyCodes : public testing::TestWithParam<PolicyCase> {};
 
@@ -57,6 +62,9 @@ struct ChoiceCase {
   bool gpu_requested;
 };
 
+// Shown in the test's name.
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class Choice : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(Choice, PicksGpuOnlyWhereTheRuleSays) {
@@ -84,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"OpenblasNeverAsks", BackendPolicy::Openblas, 1'000'000'000, true, true, false, false},
                     ChoiceCase{"MetalNeverAsks", BackendPolicy::Metal, 1'000'000'000, true, true, false, false},
                     ChoiceCase{"RustParallelNeverAsks", BackendPolicy::RustParallel, 1'000'000'000, true, true, false,
-                               false}),
-    [](const auto& info) { return info.param.name; });
+                               false}));
 
 TEST(SelectComputeBackend, CpuBackendWithoutDriver) {
   EXPECT_EQ(&select_compute_backend({1'000'000'000'000, 0}), &cpu_backend());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -48,6 +50,9 @@ struct OverrideCase {
   BlasBackend backend;
 };
 
+// Shown in the test's name.
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+
 class OverrideWords : public testing::TestWithParam<OverrideCase> {};
 
 TEST_P(OverrideWords, ChooseWithoutProbing) {
@@ -77,14 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
                     OverrideCase{"UnicodeSpaces", "\u3000openblas\u00A0", BlasBackend::OpenBLAS},
                     OverrideCase{"Rust", "rust", BlasBackend::RustParallel},
                     OverrideCase{"PureRust", "Pure-Rust", BlasBackend::RustParallel},
-                    OverrideCase{"RustParallel", "RustParallel", BlasBackend::RustParallel}),
-    [](const auto& info) { return info.param.name; });
+                    OverrideCase{"RustParallel", "RustParallel", BlasBackend::RustParallel}));
 
 struct UnknownCase {
   std::string name;
   std::string value;
   std::string shown;
 };
+
+// Shown in the test's name.
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
 class UnknownOverride : public testing::TestWithParam<UnknownCase> {};
 
@@ -101,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Values, UnknownOverride,
                          testing::Values(UnknownCase{"Cuda", "cuda", "cuda"}, UnknownCase{"Empty", "", ""},
                                          UnknownCase{"TrimmedOriginalCase", "  CUDA\t", "CUDA"},
                                          UnknownCase{"InnerBlank", "open blas", "open blas"},
-                                         UnknownCase{"DottedCapitalI", "\u0130ntel", "\u0130ntel"}),
-                         [](const auto& info) { return info.param.name; });
+                                         UnknownCase{"DottedCapitalI", "\u0130ntel", "\u0130ntel"}));
 
 TEST(BlasChoice, InvalidOverrideTextIsIgnoredSilently) {
   FakeMachine m;
@@ -225,6 +231,9 @@ struct ThreadCase {
   std::uint64_t threads;
 };
 
+// Shown in the test's name.
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
 class ThreadRule : public testing::TestWithParam<ThreadCase> {};
 
 TEST_P(ThreadRule, Count) {
@@ -270,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadCase{"OneCoreOpenBlas", BlasBackend::OpenBLAS, 4096, kOne, 1},
         ThreadCase{"OneCoreRust", BlasBackend::RustParallel, 4096, kOne, 1},
         ThreadCase{"TwoCoresHtCapsLogical", BlasBackend::OpenBLAS, 4096, kTwoHt, 2},
-        ThreadCase{"AccelerateAlwaysOne", BlasBackend::Accelerate, 100000, kIntel8, 1}),
-    [](const auto& info) { return info.param.name; });
+        ThreadCase{"AccelerateAlwaysOne", BlasBackend::Accelerate, 100000, kIntel8, 1}));
 
 TEST(ThreadEnvGroups, EachGroupWrittenOnceByItsFirstCall) {
   std::vector<std::pair<std::string, std::string>> writes;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -126,6 +128,9 @@ struct SumCase {
   bool chunked;
 };
 
+// Shown in the test's name.
+void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
+
 class CpuSum : public testing::TestWithParam<SumCase> {};
 
 TEST_P(CpuSum, MatchesEmulationBitForBit) {
@@ -157,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SumCase{"RandomSerial", random_values(999'999, 8), false},
                     SumCase{"ChunksTooLongForArenaArePlain", random_values(4'194'305, 9), true},
                     SumCase{"InfinityDoesNotPoisonItsChunk", with(big_then_ones(1'000'000), 500'000, kInf), true},
-                    SumCase{"NaNStaysNaN", with(big_then_ones(1'000'000), 3, kNaN), true}),
-    [](const auto& info) { return info.param.name; });
+                    SumCase{"NaNStaysNaN", with(big_then_ones(1'000'000), 3, kNaN), true}));
 
 TEST(CpuSumChunks, InfinityAmongFiniteValuesGivesInfinity) {
   std::vector<float> v(1'000'000, 0.5f);
@@ -184,6 +188,9 @@ struct ArithmeticCase {
   std::size_t a_at, b_at, out_at;  // byte offsets into one shared buffer
   std::size_t n;
 };
+
+// Shown in the test's name.
+void PrintTo(const ArithmeticCase& c, std::ostream* os) { *os << c.name; }
 
 class Arithmetic : public testing::TestWithParam<ArithmeticCase> {};
 
@@ -239,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArithmeticCase{"DivOutBehindA", ArithmeticOp::Div, 40, 4 * kN / 2, 4, kN / 3},
                     ArithmeticCase{"SubUnalignedAll", ArithmeticOp::Sub, 1, 4 * kN / 2 + 3, 4 * kN + 2, kN / 3},
                     ArithmeticCase{"MulUnalignedOverlapAhead", ArithmeticOp::Mul, 1, 4 * kN / 2 + 3, 3, kN / 3},
-                    ArithmeticCase{"DivSameInputs", ArithmeticOp::Div, 8, 8, 4 * kN, kN / 2}),
-    [](const auto& info) { return info.param.name; });
+                    ArithmeticCase{"DivSameInputs", ArithmeticOp::Div, 8, 8, 4 * kN, kN / 2}));
 
 TEST(CpuArithmetic, DivisionByZeroIsIeee) {
   const float a[] = {1.0f, -1.0f, 0.0f};

@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsupported{"Min", [](CudaBackend& b) { return b.min_f32(values, 4).error(); }},
                       Unsupported{"Sub", [](CudaBackend& b) { return b.sub_f32(values, values, values, 4).error(); }},
                       Unsupported{"Mul", [](CudaBackend& b) { return b.mul_f32(values, values, values, 4).error(); }},
-                      Unsupported{"Div", [](CudaBackend& b) { return b.div_f32(values, values, values, 4).error(); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      Unsupported{"Div", [](CudaBackend& b) { return b.div_f32(values, values, values, 4).error(); }}));
 
 TEST_F(CudaBackendTest, ComputesThroughTheDevice) {
   CudaBackend& b = backend();

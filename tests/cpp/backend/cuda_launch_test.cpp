@@ -146,11 +146,7 @@ TEST_P(CudaMatmulShapes, MatchesFusedReference) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CudaMatmulShapes,
                          ::testing::Values(Extent{1, 1, 1}, Extent{16, 3, 16}, Extent{17, 2, 15},
-                                           Extent{33, 40, 1}, Extent{1, 7, 49}),
-                         [](const auto& info) {
-                           const Extent& e = info.param;
-                           return std::to_string(e.m) + "x" + std::to_string(e.k) + "x" + std::to_string(e.n);
-                         });
+                                           Extent{33, 40, 1}, Extent{1, 7, 49}));
 
 class CudaAddCounts : public CudaLaunch, public ::testing::WithParamInterface<std::uint64_t> {};
 
@@ -164,8 +160,7 @@ TEST_P(CudaAddCounts, WritesEveryElementAndNoMore) {
   EXPECT_EQ(out[n], 42.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CudaAddCounts, ::testing::Values(1, 255, 256, 257, 70000),
-                         [](const auto& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Counts, CudaAddCounts, ::testing::Values(1, 255, 256, 257, 70000));
 
 // A failure anywhere in a sequence is reported, and every buffer allocated
 // and the module loaded are still released; nothing but release follows the
@@ -177,8 +172,15 @@ struct FailCase {
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.label; }
 
+// The sequence that meets the failure: the product or the addition.
+struct Sequence {
+  bool matmul;
+};
+
+void PrintTo(const Sequence& s, std::ostream* os) { *os << (s.matmul ? "Matmul" : "Add"); }
+
 class CudaFailures : public CudaLaunch,
-                     public ::testing::WithParamInterface<std::tuple<FailCase, bool>> {};
+                     public ::testing::WithParamInterface<std::tuple<FailCase, Sequence>> {};
 
 std::set<std::string> handles_of(const std::vector<std::string>& lines, const std::string& prefix) {
   std::set<std::string> found;
@@ -202,7 +204,8 @@ std::set<std::string> released(const std::vector<std::string>& lines, const std:
 
 TEST_P(CudaFailures, ReportedWithEverythingReleased) {
   const CudaDevice& device = full();
-  const auto& [c, is_matmul] = GetParam();
+  const auto& [c, sequence] = GetParam();
+  const bool is_matmul = sequence.matmul;
   fail(c.request);
   std::vector<float> a(64, 1.0f), b(64, 2.0f), out(64, 0.0f);
   const bool ok = is_matmul ? cuda_run_matmul_f32(device, a.data(), b.data(), out.data(), 8, 8, 8)
@@ -235,10 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FailCase{"CopyOut", "cuMemcpyDtoH_v2"},
                           FailCase{"SecondFree", "cuMemFree_v2:2"},
                           FailCase{"Unload", "cuModuleUnload"}),
-        ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "Matmul" : "Add");
-    });
+        ::testing::Values(Sequence{false}, Sequence{true})));
 
 // Extents the kernels' signed 32-bit indices cannot hold never reach the
 // driver; the buffers are never touched, so none are needed.
@@ -312,17 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"DeviceGet", "cuDeviceGet", nullptr, {"cuInit", "cuDeviceGet"}},
                       CreateCase{"NoDevice", nullptr, "0", {"cuInit", "cuDeviceGet"}},
                       CreateCase{"ContextCreate", "cuCtxCreate_v2", nullptr,
-                                 {"cuInit", "cuDeviceGet", "cuCtxCreate_v2"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+                                 {"cuInit", "cuDeviceGet", "cuCtxCreate_v2"}}));
 
 // The kernel texts assemble where the CUDA toolkit is installed.
-class PtxAssembles : public ::testing::TestWithParam<const char*> {};
+struct KernelText {
+  const char* entry;
+  const char* ptx;
+};
+
+void PrintTo(const KernelText& k, std::ostream* os) { *os << k.entry; }
+
+class PtxAssembles : public ::testing::TestWithParam<KernelText> {};
 
 TEST_P(PtxAssembles, WithPtxas) {
   const char* ptxas = "/usr/local/cuda/bin/ptxas";
   if (!std::filesystem::exists(ptxas)) GTEST_SKIP() << "no ptxas on this machine";
   const std::string path = ::testing::TempDir() + "kernel_" + std::to_string(getpid()) + ".ptx";
-  std::ofstream(path) << GetParam();
+  std::ofstream(path) << GetParam().ptx;
   // Newer toolkits no longer assemble for sm_50 itself; the driver compiles
   // the text for whatever device it has, so a later target proves it as well.
   const std::string run = std::string(ptxas) + " -o /dev/null " + path + " -arch=";
@@ -331,8 +337,8 @@ TEST_P(PtxAssembles, WithPtxas) {
   std::remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PtxAssembles, ::testing::Values(kMatmulPtx, kAddPtx),
-                         [](const auto& info) { return std::string(info.index == 0 ? kMatmulEntry : kAddEntry); });
+INSTANTIATE_TEST_SUITE_P(Kernels, PtxAssembles,
+                         ::testing::Values(KernelText{kMatmulEntry, kMatmulPtx}, KernelText{kAddEntry, kAddPtx}));
 
 }  // namespace
 }  // namespace tarnix::cuda

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -15,6 +17,9 @@ struct PositionalCase {
   float value;
   std::string text;
 };
+
+// Shown in the test's name.
+void PrintTo(const PositionalCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatF32Positional : public ::testing::TestWithParam<PositionalCase> {};
 
@@ -38,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionalCase{"Infinity", std::numeric_limits<float>::infinity(), "inf"},
                       PositionalCase{"NegativeInfinity", -std::numeric_limits<float>::infinity(), "-inf"},
                       PositionalCase{"TieAwayFromZero", -2854276.25f, "-2854276.3"},
-                      PositionalCase{"TieAwayBelowOne", 0x1p-12f, "0.00024414063"}),
-    [](const auto& info) { return info.param.name; });
+                      PositionalCase{"TieAwayBelowOne", 0x1p-12f, "0.00024414063"}));
 
 }  // namespace
 }  // namespace tarnix

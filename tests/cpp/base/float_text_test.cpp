@@ -26,7 +26,11 @@ struct FormatCase {
 };
 
 // Shown in the test's name.
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  char bits[16];
+  std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(to_bits(c.value)));
+  *os << bits << " -> \"" << c.text << '"';
+}
 
 class FormatF32 : public testing::TestWithParam<FormatCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +16,9 @@ struct NumberCase {
   double value;
   const char* text;
 };
+
+// Shown in the test's name.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonNumber : public testing::TestWithParam<NumberCase> {};
 
@@ -37,14 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"Largest", std::numeric_limits<double>::max(), "1.7976931348623157e308"},
                     NumberCase{"SmallestSubnormal", 5e-324, "5e-324"},
                     NumberCase{"Infinity", std::numeric_limits<double>::infinity(), "null"},
-                    NumberCase{"NaN", std::nan(""), "null"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    NumberCase{"NaN", std::nan(""), "null"}));
 
 struct StringCase {
   const char* name;
   std::string text;
   std::string json;
 };
+
+// Shown in the test's name.
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonString : public testing::TestWithParam<StringCase> {};
 
@@ -61,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StringCase{"ShortEscapes", "\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
                     StringCase{"EmbeddedNul", std::string("a\0b", 3), "\"a\\u0000b\""},
                     StringCase{"OtherControls", "\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
-                    StringCase{"Utf8Unchanged", "\xc3\xa9\xe2\x82\xac/", "\"\xc3\xa9\xe2\x82\xac/\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    StringCase{"Utf8Unchanged", "\xc3\xa9\xe2\x82\xac/", "\"\xc3\xa9\xe2\x82\xac/\""}));
 
 TEST(JsonWriter, IndentsNestedObjectsAndWritesEmptyOnesOnOneLine) {
   JsonWriter w;

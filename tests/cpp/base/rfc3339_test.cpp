@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,9 @@ struct TimeCase {
   std::int64_t ns;
   const char* text;
 };
+
+// Shown in the test's name.
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
 
 class Rfc3339 : public testing::TestWithParam<TimeCase> {};
 
@@ -32,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"Microseconds", kMoment + 123456000, "2026-12-12T17:10:29.123456+00:00"},
                     TimeCase{"Nanoseconds", kMoment + 1, "2026-12-12T17:10:29.000000001+00:00"},
                     TimeCase{"EveOfLeapDay", 951782400 * kSecond - 1, "2000-02-28T23:59:59.999999999+00:00"},
-                    TimeCase{"DayAfterLeapDay", 951782400 * kSecond + 86400 * kSecond, "2000-03-01T00:00:00+00:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    TimeCase{"DayAfterLeapDay", 951782400 * kSecond + 86400 * kSecond, "2000-03-01T00:00:00+00:00"}));
 
 }  // namespace
 }  // namespace tarnix

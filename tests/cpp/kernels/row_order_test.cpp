@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +39,9 @@ struct OrderCase {
   int distinct;  // keys drawn from this many values (ties when small)
 };
 
+// Shown in the test's name.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class RowOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(RowOrder, MatchesTheStableOrderBothWays) {
@@ -64,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RowOrder,
                          ::testing::Values(OrderCase{"Empty", 0, 3}, OrderCase{"One", 1, 3},
                                            OrderCase{"ManyTies", 2000, 4}, OrderCase{"FewTies", 5000, 100000},
                                            OrderCase{"Large", 300000, 1000},
-                                           OrderCase{"LargeAllEqual", 200000, 1}),
-                         [](const auto& info) { return info.param.name; });
+                                           OrderCase{"LargeAllEqual", 200000, 1}));
 
 TEST(RowOrder, OnlyNaNKeysKeepRowOrderOrReverseIt) {
   const std::vector<float> keys(150000, kNaN);

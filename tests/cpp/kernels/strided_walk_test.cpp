@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -16,6 +18,9 @@ struct WalkCase {
   std::vector<std::int64_t> strides;
   std::vector<float> visits;  // values read; the value at byte offset 4*j from the origin is j
 };
+
+// Shown in the test's name.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 class StridedWalk : public testing::TestWithParam<WalkCase> {};
 
@@ -42,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"NegativeOddStrideTruncatesTowardZero", {3}, {-6}, {0, -1, -3}},
                     WalkCase{"ReversedRowsEveryOtherColumn", {2, 3}, {-24, -8}, {0, -2, -4, -6, -8, -10}},
                     WalkCase{"ZeroStrideBroadcast", {2, 2}, {0, 4}, {0, 1, 0, 1}},
-                    WalkCase{"ThreeAxes", {2, 2, 2}, {16, 4, 8}, {0, 2, 1, 3, 4, 6, 5, 7}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    WalkCase{"ThreeAxes", {2, 2, 2}, {16, 4, 8}, {0, 2, 1, 3, 4, 6, 5, 7}}));
 
 struct ShapeCase {
   const char* name;
@@ -51,6 +55,9 @@ struct ShapeCase {
   std::int64_t product;
   bool has_elements;
 };
+
+// Shown in the test's name.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ShapeFacts : public testing::TestWithParam<ShapeCase> {};
 
@@ -65,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"ZeroEntry", {2, 0, 3}, 0, false}, ShapeCase{"NegativeEntry", {2, -3}, -6, false},
                     ShapeCase{"TwoNegatives", {-2, -3}, 6, false},
                     ShapeCase{"WrapsToZero", {std::int64_t{1} << 32, std::int64_t{1} << 32}, 0, true},
-                    ShapeCase{"WrapsNegative", {std::numeric_limits<std::int64_t>::max(), 2}, -2, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    ShapeCase{"WrapsNegative", {std::numeric_limits<std::int64_t>::max(), 2}, -2, true}));
 
 }  // namespace
 }  // namespace tarnix

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,8 +47,7 @@ TEST_P(CholeskyFactor, LowerFactorWithZerosAbove) {
   EXPECT_EQ(values_of(*result), c.factor);
   EXPECT_EQ(std::memcmp(input.f32().data(), c.input.data(), input.nbytes()), 0) << "the input is never changed";
 }
-INSTANTIATE_TEST_SUITE_P(Cases, CholeskyFactor, ::testing::ValuesIn(kFactorised),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CholeskyFactor, ::testing::ValuesIn(kFactorised));
 
 struct Refused {
   friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
@@ -77,8 +78,7 @@ TEST_P(CholeskyRefusal, Error) {
   EXPECT_EQ(result.error().kind, c.kind);
   EXPECT_EQ(result.error().message, c.message);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, CholeskyRefusal, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CholeskyRefusal, ::testing::ValuesIn(kRefused));
 
 TEST(Cholesky, OtherDtypesAreRefusedBeforeTheShape) {
   for (DType d : {DType::Float64, DType::Int32, DType::Int64, DType::Bool}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,8 +58,7 @@ TEST_P(Plan, ForPolicy) {
   EXPECT_EQ(plan.parallel, c.parallel);
   EXPECT_EQ(asked, c.asks_choice);
 }
-INSTANTIATE_TEST_SUITE_P(Policies, Plan, ::testing::ValuesIn(kPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Policies, Plan, ::testing::ValuesIn(kPlans));
 
 TEST(MatmulDispatch, NullAddressIsRefusedAndNotRecorded) {
   float x = 1.0f;
@@ -157,8 +158,7 @@ TEST(CblasStep, EmptyInnerDimensionWritesZeros) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Policies, Path, ::testing::ValuesIn(kPaths),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Policies, Path, ::testing::ValuesIn(kPaths));
 
 TEST(ExplainLastDispatch, ElapsedTimeIsSinceTheProduct) {
   const auto a = testing::small_integers(4, 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 #include <vector>
 
@@ -32,8 +34,7 @@ TEST_P(Split, Decision) {
   const auto& c = GetParam();
   EXPECT_EQ(splits_into_bands(c.m, c.k, c.n, c.threads), c.splits);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, Split, ::testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Split, ::testing::ValuesIn(kSplitCases));
 
 TEST(BandHeight, AtLeast32RowsAndNoMoreBandsThanThreads) {
   EXPECT_EQ(band_height(100, 8), 32u);  // bands of 32, 32, 32, 4
@@ -70,8 +71,7 @@ TEST_P(Product, ExactOnIntegerValues) {
   ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), c.data(), p.m, p.k, p.n, p.threads).ok());
   EXPECT_EQ(c, testing::reference_product(a, b, p.m, p.k, p.n));
 }
-INSTANTIATE_TEST_SUITE_P(Cases, Product, ::testing::ValuesIn(kProducts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Product, ::testing::ValuesIn(kProducts));
 
 TEST(SerialProduct, LoopAndEigenAgreeExactlyOnIntegerValues) {
   const std::uint64_t m = 37, k = 129, n = 45;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -82,12 +84,7 @@ TEST_P(SmallKernelShapes, EmptyInnerDimensionWritesZeros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, SmallKernelShapes, ::testing::Combine(::testing::ValuesIn(kVariants),
-                                                                      ::testing::ValuesIn(kEdgeShapes)),
-                         [](const auto& info) {
-                           const Dims& d = std::get<1>(info.param);
-                           return std::string(std::get<0>(info.param).name) + "_" + std::to_string(d.m) + "x" +
-                                  std::to_string(d.k) + "x" + std::to_string(d.n);
-                         });
+                                                                      ::testing::ValuesIn(kEdgeShapes)));
 
 class SmallKernelVariant : public ::testing::TestWithParam<Variant> {};
 
@@ -100,8 +97,7 @@ TEST_P(SmallKernelVariant, EmptyOutputIsNotTouched) {
   EXPECT_EQ(guard, 5.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, SmallKernelVariant, ::testing::ValuesIn(kVariants),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, SmallKernelVariant, ::testing::ValuesIn(kVariants));
 
 }  // namespace
 }  // namespace tarnix

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"WithoutOptionalEntries", {stub_path("no_optional")}, true, false},
         LoadCase{"Complete", {stub_path("full")}, true, true},
         LoadCase{"SecondNameAfterMissingFirst", {"/nonexistent/libcuda.so.1", stub_path("full")}, true, true},
-        LoadCase{"IncompleteFirstIsNotSkipped", {stub_path("incomplete"), stub_path("full")}, false, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+        LoadCase{"IncompleteFirstIsNotSkipped", {stub_path("incomplete"), stub_path("full")}, false, false}));
 
 // The device count probe opens the library by itself each time.
 struct ProbeCase {
@@ -76,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"NoDevice", "full", nullptr, "0", 0},
                       ProbeCase{"InitFails", "full", "cuInit", nullptr, std::nullopt},
                       ProbeCase{"CountFails", "full", "cuDeviceGetCount", nullptr, std::nullopt},
-                      ProbeCase{"LaunchEntryNotNeeded", "incomplete", nullptr, "3", 3}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      ProbeCase{"LaunchEntryNotNeeded", "incomplete", nullptr, "3", 3}));
 
 }  // namespace
 }  // namespace tarnix::cuda

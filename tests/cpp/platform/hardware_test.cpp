@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -47,6 +49,9 @@ struct IdentityCase {
   std::string brand;
 };
 
+// Shown in the test's name.
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
 class CpuIdentity : public testing::TestWithParam<IdentityCase> {};
 
 TEST_P(CpuIdentity, VendorAndBrand) {
@@ -77,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"InvalidVendorBytes", {"Genuine\xFFntel", 0x80000001, ""}, CpuVendor::Unknown,
                      "InvalidVendorString"},
         IdentityCase{"InvalidBrandBytes", {"AuthenticAMD", 0x80000004, "AMD \xC0\xAF"}, CpuVendor::Amd,
-                     "Invalid Processor Brand String"}),
-    [](const auto& info) { return info.param.name; });
+                     "Invalid Processor Brand String"}));
 
 TEST(CpuInfo, HyperthreadingWhenFewerPhysicalCores) {
   const FakeCpu cpu{"AuthenticAMD", 0x80000004, "x"};
@@ -138,6 +142,9 @@ struct ReportCase {
   std::string summary;
 };
 
+// Shown in the test's name.
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
 class CapabilityReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(CapabilityReport, Summary) {
@@ -155,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"Avx2WithoutFmaIsScalar", {true, false, false}, false, true,
                    "CPU: X86_64 (16 cores, 524288 L2 Cache, SIMD: Scalar), GPU: ROCm"},
         ReportCase{"CudaBeforeRocm", {true, true, false}, true, true,
-                   "CPU: X86_64 (16 cores, 524288 L2 Cache, SIMD: AVX2+FMA), GPU: CUDA"}),
-    [](const auto& info) { return info.param.name; });
+                   "CPU: X86_64 (16 cores, 524288 L2 Cache, SIMD: AVX2+FMA), GPU: CUDA"}));
 
 TEST(HardwareCapabilities, FixedFieldsOnThisMachine) {
   const HardwareCapabilities& caps = hardware_capabilities();

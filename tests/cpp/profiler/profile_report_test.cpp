@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <optional>
 #include <regex>
@@ -100,6 +102,9 @@ struct FilterCase {
   std::vector<std::string> operations;  // selected, in order of first appearance
 };
 
+// Shown in the test's name.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 class ProfileFilter : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(ProfileFilter, SelectsRecordsWhoseLabelMatchesByteForByte) {
@@ -123,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FilterCase{"All", std::nullopt, {"none", "warm", "cold", "empty", "nul", "warm_prefix"}},
                     FilterCase{"Text", "warm", {"warm"}}, FilterCase{"Empty", "", {"empty"}},
                     FilterCase{"EmbeddedNul", std::string("warm\0x", 6), {"nul"}},
-                    FilterCase{"Unknown", "hot", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    FilterCase{"Unknown", "hot", {}}));
 
 TEST(ProfileStatistics, PrimaryBackendIsTheMostFrequent) {
   const std::vector<ProfileRecord> records{record("add", "CUDA", 0, 1), record("add", "CPU", 0, 1),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 #include <thread>
@@ -86,6 +88,9 @@ struct ContextCase {
   std::optional<std::string> label;
 };
 
+// Shown in the test's name.
+void PrintTo(const ContextCase& c, std::ostream* os) { *os << c.name; }
+
 class ProfilerContext : public Profiler, public testing::WithParamInterface<ContextCase> {};
 
 TEST_P(ProfilerContext, RecordCarriesTheLabelSetBeforeTheScope) {
@@ -104,8 +109,7 @@ TEST_P(ProfilerContext, RecordCarriesTheLabelSetBeforeTheScope) {
 INSTANTIATE_TEST_SUITE_P(Labels, ProfilerContext,
                          testing::Values(ContextCase{"Absent", std::nullopt}, ContextCase{"Empty", std::string()},
                                          ContextCase{"Text", std::string("warmup")},
-                                         ContextCase{"EmbeddedNul", std::string("a\0b", 3)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                         ContextCase{"EmbeddedNul", std::string("a\0b", 3)}));
 
 TEST_F(Profiler, LabelsStayWithTheirThread) {
   enable_profiling();

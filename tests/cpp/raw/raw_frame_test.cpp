@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +34,9 @@ struct FrameCase {
   const char* operation;
   std::uint64_t size;
 };
+
+// Shown in the test's name.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class RawFrame : public testing::TestWithParam<FrameCase> {
  protected:
@@ -85,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"SumStridedNegativeEntry", [] { return array_sum_f32_strided(at(f), {2, -3}, {}).ok(); },
                   "sum_strided", std::uint64_t(0) - 6},
         FrameCase{"MaxStridedZeroEntryFails", [] { return !array_max_f32_strided(at(f), {0}, {4}).ok(); },
-                  "max_strided", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  "max_strided", 0}));
 
 }  // namespace
 }  // namespace tarnix::raw

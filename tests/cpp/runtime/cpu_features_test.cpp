@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,9 @@ struct FeatureCase {
   std::uint64_t xcr0;
   CpuFeatures expected;
 };
+
+// Shown in the test's name.
+void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeFeatures : public testing::TestWithParam<FeatureCase> {};
 
@@ -58,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"NoOsxsave", 0xD, kFma, kAvx2 | kAvx512f, kXcr0Avx512, {false, false, false}},
         FeatureCase{"Avx2WithoutFma", 0xD, kOsxsave, kAvx2, kXcr0Avx, {true, false, false}},
         FeatureCase{"HighestLeafBelow7", 0x6, kFma | kOsxsave, kAvx2 | kAvx512f, kXcr0Avx512, {false, true, false}},
-        FeatureCase{"HighestLeaf0", 0x0, kFma | kOsxsave, kAvx2, kXcr0Avx512, {false, false, false}}),
-    [](const auto& info) { return info.param.name; });
+        FeatureCase{"HighestLeaf0", 0x0, kFma | kOsxsave, kAvx2, kXcr0Avx512, {false, false, false}}));
 
 TEST(CpuFeatures, IsOneRecordForTheProcess) { EXPECT_EQ(&cpu_features(), &cpu_features()); }
 

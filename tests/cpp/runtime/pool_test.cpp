@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/pool.h"
@@ -82,6 +84,74 @@ TEST(Pool, ParallelForCoversEachIndexOnce) {
   }
   EXPECT_TRUE(pool::created());
   EXPECT_GE(pool::thread_count(), 1u);
+}
+
+// Marks [begin, end) once per visit; the vector must be as long as the loop.
+void mark(std::vector<std::atomic<int>>& seen, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) seen[i].fetch_add(1, std::memory_order_relaxed);
+}
+
+void expect_once_each(const std::vector<std::atomic<int>>& seen) {
+  for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1) << "index " << i;
+}
+
+TEST(Pool, PieceExceptionReachesTheCallerAndThePoolGoesOn) {
+  EXPECT_THROW(pool::parallel_for(100000, 1,
+                                  [](std::size_t begin, std::size_t end) {
+                                    if (begin <= 77777 && 77777 < end) throw std::length_error("piece failed");
+                                  }),
+               std::length_error);
+  std::vector<std::atomic<int>> seen(100000);
+  pool::parallel_for(seen.size(), 1, [&](std::size_t begin, std::size_t end) { mark(seen, begin, end); });
+  expect_once_each(seen);
+}
+
+// A loop started inside a piece runs where it was started, and in full.
+TEST(Pool, NestedLoopsCoverTheirRanges) {
+  constexpr std::size_t kOuter = 64, kInner = 5000;
+  std::vector<std::atomic<int>> seen(kOuter * kInner);
+  pool::parallel_for(kOuter, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t o = begin; o < end; ++o)
+      pool::parallel_for(kInner, 1, [&](std::size_t b, std::size_t e) { mark(seen, o * kInner + b, o * kInner + e); });
+  });
+  expect_once_each(seen);
+}
+
+// Pieces that run at the same time never share a place, and every place is
+// below T: per-thread scratch is indexed by it.
+TEST(Pool, PiecesRunningTogetherHaveTheirOwnPlace) {
+  std::vector<std::atomic<bool>> taken(pool::thread_count());
+  std::atomic<int> clashes{0}, out_of_range{0};
+  pool::parallel_for(200000, 1, [&](std::size_t begin, std::size_t end) {
+    const std::size_t slot = pool::current_slot();
+    if (slot >= taken.size()) {
+      out_of_range.fetch_add(1);
+      return;
+    }
+    if (taken[slot].exchange(true)) clashes.fetch_add(1);
+    volatile double sink = 0;
+    for (std::size_t i = begin; i < end; ++i) sink = sink + static_cast<double>(i);
+    taken[slot].store(false);
+  });
+  EXPECT_EQ(clashes.load(), 0);
+  EXPECT_EQ(out_of_range.load(), 0);
+  EXPECT_EQ(pool::current_slot(), 0u);
+}
+
+// Callers on several threads at once each get their whole range done.
+TEST(Pool, ConcurrentCallersEachCoverTheirRange) {
+  constexpr std::size_t kCallers = 4, kLength = 300000;
+  std::vector<std::vector<std::atomic<int>>> seen(kCallers);
+  for (auto& s : seen) s = std::vector<std::atomic<int>>(kLength);
+  std::vector<std::thread> callers;
+  for (std::size_t c = 0; c < kCallers; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 3; ++round)
+        pool::parallel_for(kLength, 1, [&](std::size_t begin, std::size_t end) { mark(seen[c], begin, end); });
+    });
+  for (auto& t : callers) t.join();
+  for (auto& s : seen)
+    for (std::size_t i = 0; i < kLength; ++i) ASSERT_EQ(s[i].load(), 3) << "index " << i;
 }
 
 }  // namespace

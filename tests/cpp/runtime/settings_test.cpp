@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,9 @@ struct Utf8Case {
   bool valid;
 };
 
+// Shown in the test's name.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 class Utf8 : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8, IsStrict) { EXPECT_EQ(is_valid_utf8(GetParam().text), GetParam().valid); }
@@ -26,14 +31,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"LoneContinuation", "\x80", false}, Utf8Case{"Latin1", "caf\xE9", false},
                     Utf8Case{"OverlongSlash", "\xC0\xAF", false}, Utf8Case{"OverlongThreeByte", "\xE0\x80\xAF", false},
                     Utf8Case{"Surrogate", "\xED\xA0\x80", false}, Utf8Case{"AboveMax", "\xF4\x90\x80\x80", false},
-                    Utf8Case{"Truncated", "\xE2\x84", false}, Utf8Case{"FiveByteLead", "\xF8\x88\x80\x80\x80", false}),
-    [](const auto& info) { return info.param.name; });
+                    Utf8Case{"Truncated", "\xE2\x84", false}, Utf8Case{"FiveByteLead", "\xF8\x88\x80\x80\x80", false}));
 
 struct TrimCase {
   std::string name;
   std::string text;
   std::string trimmed;
 };
+
+// Shown in the test's name.
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class Trim : public testing::TestWithParam<TrimCase> {};
 
@@ -48,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"OghamSpace", "\xE1\x9A\x80x", "x"},
                     TrimCase{"ZeroWidthSpaceIsNotWhiteSpace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
                     TrimCase{"InnerKept", " a  b ", "a  b"}, TrimCase{"OnlySpace", " \t\xC2\xA0", ""},
-                    TrimCase{"Empty", "", ""}),
-    [](const auto& info) { return info.param.name; });
+                    TrimCase{"Empty", "", ""}));
 
 TEST(LowerForAsciiMatch, LowersAsciiAndTheKelvinSign) {
   EXPECT_EQ(lower_for_ascii_match("OpenBLAS"), "openblas");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/table/csv/number_text.h"
@@ -13,6 +16,13 @@ struct NumberCase {
   const char* text;
   std::uint32_t bits;
 };
+
+// Shown in the test's name.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  char bits[16];
+  std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(c.bits));
+  *os << '"' << c.text << "\" -> " << bits;
+}
 
 class NumberText : public testing::TestWithParam<NumberCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -39,6 +41,9 @@ struct ReadCase {
   std::uint64_t rows;
 };
 
+// Shown in the test's name.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadBytes : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadBytes, GivesTheColumns) {
@@ -77,14 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"hash_is_ordinary", "#a\n#1\n", {{"#a", {kNaN}}}, 1},
         ReadCase{"blanks_are_kept", " a \n 1\n", {{" a ", {kNaN}}}, 1},
         ReadCase{"valid_utf8", "\xC3\xA9\n\xE2\x82\xAC\n", {{"\xC3\xA9", {kNaN}}}, 1},
-        ReadCase{"nul_bytes", std::string("a\n\0\n", 4), {{"a", {kNaN}}}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ReadCase{"nul_bytes", std::string("a\n\0\n", 4), {{"a", {kNaN}}}, 1}));
 
 struct FailCase {
   const char* name;
   std::string bytes;
   const char* message;
 };
+
+// Shown in the test's name.
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadFailure : public testing::TestWithParam<FailCase> {};
 
@@ -125,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid UTF-8 in field 0 near byte index 1"},
         FailCase{"field_count_before_utf8", "a,b\n\xFF\n",
                  "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 fields, but the "
-                 "previous record has 2 fields"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 "previous record has 2 fields"}));
 
 TEST(ReadFailure, AReadErrorIsMetWhereTheUnfinishedRecordBegins) {
   const std::optional<std::string> io = "Input/output error (os error 5)";
@@ -142,6 +148,21 @@ struct Utf8Case {
   const char* bytes;
   std::size_t valid;
 };
+
+// Shown in the test's name: bytes outside printable ASCII as \xHH.
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  *os << '"';
+  for (const char* p = c.bytes; *p; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0x20 && b < 0x7F) {
+      *os << *p;
+    } else {
+      *os << "\\x" << kHex[b >> 4] << kHex[b & 0xF];
+    }
+  }
+  *os << "\" -> " << c.valid;
+}
 
 class Utf8Prefix : public testing::TestWithParam<Utf8Case> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -74,6 +76,9 @@ struct RenameCase {
   std::vector<std::pair<std::string, std::string>> expected;  // key -> Series name, sorted
 };
 
+// Shown in the test's name.
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
 class Rename : public testing::TestWithParam<RenameCase> {};
 
 TEST_P(Rename, MovesColumnsUnderTheirNewNames) {
@@ -90,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RenameCase{"swap", {{"a", "b"}, {"b", "a"}}, {{"a", "a"}, {"b", "b"}, {"c", "c"}}},
                     RenameCase{"rotate", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, {{"a", "a"}, {"b", "b"}, {"c", "c"}}},
                     RenameCase{"onto_unrenamed", {{"a", "b"}}, {{"b", "b"}, {"c", "c"}}},
-                    RenameCase{"to_itself", {{"a", "a"}}, {{"a", "a"}, {"b", "b"}, {"c", "c"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    RenameCase{"to_itself", {{"a", "a"}}, {{"a", "a"}, {"b", "b"}, {"c", "c"}}}));
 
 TEST(DataFrame, SwapExchangesTheValues) {
   DataFrame frame = frame_abc();
@@ -140,6 +144,9 @@ struct RowsCase {
   const char* error;  // nullptr: serves the rows
 };
 
+// Shown in the test's name.
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
 class RequireRows : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(RequireRows, RefusesShortColumnsAndLabels) {
@@ -160,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RowsCase{"exact", 3, 3, 3, nullptr}, RowsCase{"longer", 4, 5, 3, nullptr},
                     RowsCase{"short_values", 2, 3, 3, "Column length mismatch"},
                     RowsCase{"short_labels", 3, 2, 3, "Index length must match data length"},
-                    RowsCase{"both_short", 1, 1, 3, "Column length mismatch"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    RowsCase{"both_short", 1, 1, 3, "Column length mismatch"}));
 
 }  // namespace
 }  // namespace tarnix::table

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -44,6 +46,9 @@ struct IntCase {
   std::vector<std::uint32_t> group_of;
 };
 
+// Shown in the test's name.
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
+
 class IntKeyGroups : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(IntKeyGroups, SortedAsIntegers) {
@@ -64,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, IntKeyGroups,
     ::testing::Values(IntCase{"ShortRange", {5, -3, 5, 0}, {-3, 0, 5}, {2, 0, 2, 1}},
                       IntCase{"FullRange", {kMax, kMin, 0, kMax}, {kMin, 0, kMax}, {2, 0, 1, 2}},
-                      IntCase{"Empty", {}, {}, {}}),
-    [](const auto& info) { return info.param.name; });
+                      IntCase{"Empty", {}, {}, {}}));
 
 TEST(KeyGroups, OtherElementTypesHaveNoKeys) {
   const CoreArray array = array_of(DType::Float64, std::vector<double>{1.0, 2.0}, Shape{2});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ struct LabelsCase {
   Labels labels;
   Texts texts;
 };
+
+// Shown in the test's name.
+void PrintTo(const LabelsCase& c, std::ostream* os) { *os << c.name; }
 
 class LabelForms : public testing::TestWithParam<LabelsCase> {};
 
@@ -37,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelsCase{"texts_slice_gather",
                                Labels::texts({"a", "b", "c", "d"}).slice(1, 4).gather(std::vector<std::uint64_t>{2, 0}),
                                {"d", "b"}},
-                    LabelsCase{"texts_empty_slice", Labels::texts({"a"}).slice(1, 1), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    LabelsCase{"texts_empty_slice", Labels::texts({"a"}).slice(1, 1), {}}));
 
 }  // namespace
 }  // namespace tarnix::table

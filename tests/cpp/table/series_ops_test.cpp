@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -38,6 +40,9 @@ struct EndsCase {
   std::vector<std::string> labels;
 };
 
+// Shown in the test's name.
+void PrintTo(const EndsCase& c, std::ostream* os) { *os << c.name; }
+
 class HeadTail : public testing::TestWithParam<EndsCase> {};
 
 TEST_P(HeadTail, KeepsTheValuesAndTheirLabels) {
@@ -62,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndsCase{"head_short", false, std::nullopt, 3, {"a", "b", "c"}},
                     EndsCase{"head_two", false, 2, 7, {"a", "b"}}, EndsCase{"tail_two", true, 2, 7, {"f", "g"}},
                     EndsCase{"head_zero", false, 0, 7, {}}, EndsCase{"tail_zero", true, 0, 7, {}},
-                    EndsCase{"tail_huge", true, std::numeric_limits<std::uint64_t>::max(), 3, {"a", "b", "c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    EndsCase{"tail_huge", true, std::numeric_limits<std::uint64_t>::max(), 3, {"a", "b", "c"}}));
 
 TEST(HeadTail, Int32IsRoundedAndZeroDimensionalCountsOne) {
   const auto head = series_head(i32_series("i", {16777217, -3}), std::nullopt);

@@ -9,7 +9,6 @@
 #include "core/kernels/sort/radix_sort.h"
 #include "core/runtime/pool.h"
 
-#include <oneapi/tbb/task_arena.h>
 
 namespace tarnix {
 namespace {
@@ -191,11 +190,10 @@ void on_pool(std::size_t pieces, F&& body) {
 class SpareSpace {
  public:
   bool allocate(std::size_t n, std::size_t longest) {
-    pool::execute([&] { slots_ = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); });
-    // One more slot for a caller that runs the pieces itself outside the pool.
-    if (longest <= n / 2 / (slots_ + 1)) {
+    slots_ = pool::thread_count();
+    if (longest <= n / 2 / slots_) {
       stride_ = longest;
-      block_ = radix::try_allocate<float>((slots_ + 1) * longest);
+      block_ = radix::try_allocate<float>(slots_ * longest);
     } else {
       per_thread_ = false;
       block_ = radix::try_allocate<float>(n);
@@ -205,9 +203,7 @@ class SpareSpace {
 
   float* for_bucket(std::size_t place) const {
     if (!per_thread_) return block_.get() + place;
-    const int index = tbb::this_task_arena::current_thread_index();
-    const std::size_t slot = index >= 0 && static_cast<std::size_t>(index) < slots_ ? index : slots_;
-    return block_.get() + slot * stride_;
+    return block_.get() + pool::current_slot() * stride_;
   }
 
  private:
