@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "audit/vector_math_check.h"
 #include "core/kernels/elementwise/vector_math.h"
 
+// Shown in the tests' parameters.
 namespace tarnix::audit {
 void PrintTo(const UnaryF32Function& f, std::ostream* os) { *os << f.name; }
 void PrintTo(const BinaryF32Function& f, std::ostream* os) { *os << f.name; }
@@ -59,8 +61,7 @@ TEST_P(SampledAudit, WithoutFmaWithinOneUlpAndSpecialsExact) {
   EXPECT_TRUE(found.clean()) << examples;
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, SampledAudit, testing::ValuesIn(audit::unary_f32_functions()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Functions, SampledAudit, testing::ValuesIn(audit::unary_f32_functions()));
 
 class SampledBinaryAudit : public testing::TestWithParam<audit::BinaryF32Function> {};
 
@@ -87,8 +88,7 @@ TEST_P(SampledBinaryAudit, WithinOneUlpSpecialsExactSameBitsOnEveryPath) {
   EXPECT_TRUE(found.clean()) << "paths " << path_list() << "\n" << examples;
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, SampledBinaryAudit, testing::ValuesIn(audit::binary_f32_functions()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Functions, SampledBinaryAudit, testing::ValuesIn(audit::binary_f32_functions()));
 
 class SampledDoubleAudit : public testing::TestWithParam<audit::UnaryF64Function> {};
 
@@ -105,8 +105,7 @@ TEST_P(SampledDoubleAudit, WithinOneUlpSpecialsExactSameBitsOnEveryPath) {
   EXPECT_TRUE(found.clean()) << "paths " << path_list() << "\n" << examples;
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, SampledDoubleAudit, testing::ValuesIn(audit::unary_f64_functions()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Functions, SampledDoubleAudit, testing::ValuesIn(audit::unary_f64_functions()));
 
 // ---- values fixed to the bit, on every path -------------------------------
 
@@ -119,11 +118,6 @@ struct Special {
 };
 
 void PrintTo(const Special& c, std::ostream* os) { *os << c.name << "(" << c.x << ")"; }
-
-std::string special_name(const testing::TestParamInfo<Special>& info) {
-  std::string s = std::string(info.param.name) + "_" + std::to_string(info.index);
-  return s;
-}
 
 class SpecialValues : public testing::TestWithParam<Special> {};
 
@@ -189,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         Special{"sin", &Table::sin_f32, kInf, kNan}, Special{"cos", &Table::cos_f32, -0.0f, 1.0f},
         Special{"tan", &Table::tan_f32, -0.0f, -0.0f}, Special{"asin", &Table::asin_f32, 2.0f, kNan},
         Special{"acos", &Table::acos_f32, 1.0f, 0.0f}, Special{"atan", &Table::atan_f32, -kInf, -1.5707964f},
-        Special{"cbrt", &Table::cbrt_f32, -27.0f, -3.0f}, Special{"cbrt", &Table::cbrt_f32, -0.0f, -0.0f}),
-    special_name);
+        Special{"cbrt", &Table::cbrt_f32, -27.0f, -3.0f}, Special{"cbrt", &Table::cbrt_f32, -0.0f, -0.0f}));
 
 // Runs of every length and start give the values of their elements alone:
 // whole vectors and the scalar tail agree.
