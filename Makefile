@@ -1,10 +1,12 @@
 # make demo: install what is missing, build, run the tour.
 # make test: install what is missing, build, run pytest and ctest.
+# make audit: every float through every vector math function (minutes; not in CI).
+#   AUDIT_ARGS="exp sin" picks functions, AUDIT_ARGS="--step 97" samples.
 PYTHON ?= /usr/bin/python3
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-python test-cpp demo bench fuzz-csv clean
+.PHONY: all setup build test test-python test-cpp demo bench fuzz-csv audit clean
 
 all: build
 
@@ -24,6 +26,10 @@ demo: build
 
 bench: build
 	PYTHONPATH=$(BUILD) $(PYTHON) bench/run.py
+
+audit: build
+	cmake --build $(BUILD) -j $(JOBS) --target vector_math_audit
+	$(BUILD)/vector_math_audit --threads $(JOBS) $(AUDIT_ARGS)
 
 # make fuzz-csv: the CSV reader under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, for FUZZ_SECONDS, from the seeds in tests/fuzz.

@@ -47,14 +47,43 @@ for name, ours, theirs, arrays in [
 ]:
     bandwidth_row(f"{name} 1e7 f32", ours, theirs, arrays)
 
+pos_np = rng.uniform(0.01, 100, N).astype(np.float32)
+pos = tx.CoreArray(pos_np, [N])
+
+# The transcendental rows: (name, ours on n values, NumPy on n values).
+TRANSCENDENTAL = [
+    ("exp", lambda n: small(a, n).exp, lambda n: lambda: np.exp(a_np[:n])),
+    ("log", lambda n: small(pos, n).log, lambda n: lambda: np.log(pos_np[:n])),
+    ("sin", lambda n: small(a, n).sin, lambda n: lambda: np.sin(a_np[:n])),
+    ("cos", lambda n: small(a, n).cos, lambda n: lambda: np.cos(a_np[:n])),
+    ("tanh", lambda n: small(a, n).tanh, lambda n: lambda: np.tanh(a_np[:n])),
+    ("arctan2", lambda n: (lambda x, y: lambda: x.arctan2(y))(small(a, n), small(b, n)),
+     lambda n: lambda: np.arctan2(a_np[:n], b_np[:n])),
+]
+_small = {}
+
+
+def small(arr, n):
+    """The first n values of arr as their own CoreArray (arr itself for n = N)."""
+    if n == N:
+        return arr
+    key = (id(arr), n)
+    if key not in _small:
+        src = a_np if arr is a else b_np if arr is b else pos_np
+        _small[key] = tx.CoreArray(src[:n].copy(), [n])
+    return _small[key]
+
+
 with np.errstate(all="ignore"):
-    for name, ours, theirs in [
-        ("exp", lambda: a.exp(), lambda: np.exp(a_np)),
-        ("sin", lambda: a.sin(), lambda: np.sin(a_np)),
-        ("sqrt", lambda: a.sqrt(), lambda: np.sqrt(a_np)),
-        ("arctan2", lambda: a.arctan2(b), lambda: np.arctan2(a_np, b_np)),
+    for name, ours, theirs in TRANSCENDENTAL:
+        row(f"{name} 1e7 f32", ours(N), theirs(N))
+    for name, ours in [
+        ("sqrt", lambda: a.sqrt()),
     ]:
-        row(f"{name} 1e7 f32", ours, theirs)
+        row(f"{name} 1e7 f32", ours, lambda: np.sqrt(a_np))
+    for name, ours, theirs in TRANSCENDENTAL:
+        ours_ms, numpy_ms = alternate(ours(1000), theirs(1000), number=10_000)
+        print(f"{name + ' 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
 
 small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], [1000])
 sa, sb = a_np[:1000].copy(), b_np[:1000].copy()

@@ -1,6 +1,7 @@
 """The 63 element-wise methods of CoreArray: argument and dtype checks, shapes,
-the special values of each rule, and differential checks of every element
-against the C library's single-precision functions."""
+the special values of each rule, differential checks of every element against
+the exact rules, and of the transcendental methods against the C library's
+double-precision functions (within 1 ulp)."""
 import ctypes
 import re
 
@@ -121,25 +122,7 @@ def truth(t):
     return np.where(t, F32(1), F32(0)).astype(F32)
 
 
-expf, logf, log1pf, hypotf, roundf, fmodf = (lib1("expf"), lib1("logf"), lib1("log1pf"), lib2("hypotf"),
-                                              lib1("roundf"), lib2("fmodf"))
-LN2 = F32(0.693147182)
-
-
-def arcsinh_rule(x):
-    a = np.abs(x)
-    big = np.isfinite(a) & (a >= F32(2.0**127))
-    i = F32(1) / a
-    t = a + a / (hypotf(np.ones_like(a), i) + i)
-    r = np.where(big, logf(a) + LN2, log1pf(t)).astype(F32)
-    return np.copysign(r, x)
-
-
-def arccosh_rule(x):
-    big = np.isfinite(x) & (x >= F32(2.0**127))
-    p = np.sqrt(x - F32(1)) * np.sqrt(x + F32(1))
-    r = np.where(big, logf(x) + LN2, logf(x + p))
-    return np.where(x < F32(1), bits(0x7FC00000), r).astype(F32)
+hypotf, roundf, fmodf = lib2("hypotf"), lib1("roundf"), lib2("fmodf")
 
 
 def rint_rule(x):
@@ -155,23 +138,6 @@ UNARY_RULES = {
     "reciprocal": lambda x: F32(1) / x,
     "degrees_op": lambda x: x * bits(0x42652EE1),
     "radians_op": lambda x: x * bits(0x3C8EFA35),
-    "exp2": lib1("exp2f"),
-    "expm1": lambda x: expf(x) - F32(1),
-    "log2": lib1("log2f"),
-    "log10": lib1("log10f"),
-    "log1p": lambda x: logf(x + F32(1)),
-    "cos": lib1("cosf"),
-    "tan": lib1("tanf"),
-    "arcsin": lib1("asinf"),
-    "arccos": lib1("acosf"),
-    "arctan": lib1("atanf"),
-    "sinh": lib1("sinhf"),
-    "cosh": lib1("coshf"),
-    "tanh": lib1("tanhf"),
-    "arcsinh": arcsinh_rule,
-    "arccosh": arccosh_rule,
-    "arctanh": lambda x: F32(0.5) * log1pf((x + x) / (F32(1) - x)),
-    "cbrt": lib1("cbrtf"),
     "floor_op": np.floor,
     "ceil_op": np.ceil,
     "trunc_op": np.trunc,
@@ -182,9 +148,6 @@ UNARY_RULES = {
     "is_even": lambda x: truth(fmodf(x, np.full_like(x, 2)) == 0),
     "is_odd": lambda x: truth(fmodf(x, np.full_like(x, 2)) != 0),
     "bitwise_not": lambda x: from_i32(~i32(x)),
-    "exp": expf,
-    "log": logf,
-    "sin": lib1("sinf"),
     "sqrt": np.sqrt,
 }
 
@@ -193,11 +156,9 @@ BINARY_RULES = {
     "sub": lambda a, b: a - b,
     "mul": lambda a, b: a * b,
     "div": lambda a, b: a / b,
-    "power": lib2("powf"),
     "mod_op": np.fmod,
     "floor_div": lambda a, b: np.floor(a / b),
     "hypot": hypotf,
-    "arctan2": lib2("atan2f"),
     "copysign": lambda a, b: np.abs(a) * signum(b),
     "eq": lambda a, b: truth(a == b),
     "ne": lambda a, b: truth(a != b),
@@ -214,6 +175,50 @@ BINARY_RULES = {
     "left_shift": lambda a, b: from_i32(i32(a) << (i32(b) & 31)),
     "right_shift": lambda a, b: from_i32(i32(a) >> (i32(b) & 31)),
 }
+
+# The transcendental methods and the C library's double-precision function each
+# is checked against.
+VECTOR_MATH = {
+    "exp": "exp", "log": "log", "sin": "sin", "exp2": "exp2", "expm1": "expm1", "log2": "log2", "log10": "log10",
+    "log1p": "log1p", "cos": "cos", "tan": "tan", "arcsin": "asin", "arccos": "acos", "arctan": "atan",
+    "sinh": "sinh", "cosh": "cosh", "tanh": "tanh", "arcsinh": "asinh", "arccosh": "acosh", "arctanh": "atanh",
+    "cbrt": "cbrt",
+}
+VECTOR_MATH_BINARY = {"power": "pow", "arctan2": "atan2"}
+
+
+def libm_double(name, arity=1):
+    fn = getattr(libm, name)
+    fn.restype = ctypes.c_double
+    fn.argtypes = [ctypes.c_double] * arity
+    if arity == 1:
+        return lambda x: np.array([fn(float(v)) for v in np.asarray(x, dtype=np.float64)], dtype=np.float64)
+    return lambda a, b: np.array([fn(float(u), float(v)) for u, v in zip(a, b)], dtype=np.float64)
+
+
+def ordinal(x):
+    """Floats as integers in number-line order: neighbours differ by 1, both zeros are 0."""
+    u = np.asarray(x, dtype=F32).view(np.uint32).astype(np.int64)
+    return np.where(u >= 2**31, -(u - 2**31), u)
+
+
+def assert_within_one_ulp(got, exact, inputs=()):
+    """Where the exact value is NaN, infinite or zero, exactly that (any NaN for NaN); elsewhere no NaN, a zero
+    only with the exact value's sign, and at most 1 ulp from the exact value rounded to single precision."""
+    got = np.asarray(got, dtype=F32)
+    exact = np.asarray(exact, dtype=np.float64)
+    with ERRSTATE:
+        want = exact.astype(F32)
+    special = np.isnan(exact) | np.isinf(exact) | (exact == 0)
+    same_bits = (got.view(np.uint32) == want.view(np.uint32)) | (np.isnan(got) & np.isnan(want))
+    near = (np.abs(ordinal(got) - ordinal(want)) <= 1) & ~np.isnan(got)
+    near &= (got != 0) | (np.signbit(got) == np.signbit(exact))
+    bad = np.where(special, ~same_bits, ~near)
+    if bad.any():
+        i = int(np.flatnonzero(bad)[0])
+        where = [np.asarray(x).ravel()[i] for x in inputs]
+        raise AssertionError(f"{bad.sum()} off; first at {i}: inputs {where} got {got[i]!r} exact {exact[i]!r}")
+
 
 SPECIALS = np.array(
     [0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 3.0, -3.0, 4.0, -4.0, 5.7, -5.7, 0.1, 2.0, 31.0, 32.0,
@@ -239,23 +244,43 @@ def sample(seed, n):
 ERRSTATE = np.errstate(all="ignore")
 
 
-@pytest.mark.parametrize("method", list(UNARY) + ARENA)
-def test_unary_rule_matches_the_c_library_element_by_element(tx, method):
+@pytest.mark.parametrize("method", [m for m in list(UNARY) + ARENA if m in UNARY_RULES])
+def test_unary_rule_matches_the_exact_rule_element_by_element(tx, method):
     x = sample(1, 700)
     with ERRSTATE:
         want = UNARY_RULES[method](x)
     assert_same(values(getattr(make(tx, x), method)()), want, [x])
 
 
-@pytest.mark.parametrize("method", list(BINARY))
-def test_binary_rule_matches_the_c_library_element_by_element(tx, method):
+def special_pairs():
     a = np.repeat(SPECIALS, len(SPECIALS))  # every pair of specials
     b = np.tile(SPECIALS, len(SPECIALS))
-    a = np.concatenate([a, sample(2, 400)])
-    b = np.concatenate([b, sample(3, 400)])
+    return np.concatenate([a, sample(2, 400)]), np.concatenate([b, sample(3, 400)])
+
+
+@pytest.mark.parametrize("method", [m for m in BINARY if m in BINARY_RULES])
+def test_binary_rule_matches_the_exact_rule_element_by_element(tx, method):
+    a, b = special_pairs()
     with ERRSTATE:
         want = BINARY_RULES[method](a, b)
     assert_same(values(getattr(make(tx, a), method)(make(tx, b))), want, [a, b])
+
+
+# Long enough for whole vectors, a tail and several pieces of pool work.
+@pytest.mark.parametrize("method", list(VECTOR_MATH))
+def test_transcendental_methods_are_within_one_ulp(tx, method):
+    x = np.concatenate([sample(1, 700), (np.random.default_rng(8).standard_normal(20_003) * 30).astype(F32)])
+    with ERRSTATE:
+        exact = libm_double(VECTOR_MATH[method])(x)
+    assert_within_one_ulp(values(getattr(make(tx, x), method)()), exact, [x])
+
+
+@pytest.mark.parametrize("method", list(VECTOR_MATH_BINARY))
+def test_two_operand_transcendental_methods_are_within_one_ulp(tx, method):
+    a, b = special_pairs()
+    with ERRSTATE:
+        exact = libm_double(VECTOR_MATH_BINARY[method], 2)(a, b)
+    assert_within_one_ulp(values(getattr(make(tx, a), method)(make(tx, b))), exact, [a, b])
 
 
 @pytest.mark.parametrize("method", ["add", "sub", "mul", "div", "mod_op", "floor_div", "eq", "ne", "lt", "le",
@@ -291,7 +316,10 @@ def test_plain_unary_rules_on_large_random_arrays(tx, method):
         ("div", [1.0, 0.0], [-0.0, 0.0], [-INF, NAN]),
         ("arctan2", [1.0], [0.0], [F32(np.pi / 2)]),
         ("copysign", [3.0, 3.0, 3.0], [-0.0, NAN, 2.0], [-3.0, NAN, 3.0]),
-        ("power", [NAN, 2.0, -8.0], [0.0, 0.0, 0.5], [1.0, 1.0, NAN]),
+        ("power", [NAN, 2.0, -8.0, 1.0, -1.0, 0.0, -0.0, -0.0, -2.0], [0.0, 0.0, 0.5, NAN, INF, -1.0, -1.0, 3.0, 3.0],
+         [1.0, 1.0, NAN, 1.0, 1.0, INF, -INF, -0.0, -8.0]),
+        ("arctan2", [0.0, -0.0, -0.0, -1.0, INF], [-0.0, -0.0, 0.0, -INF, INF],
+         [F32(np.pi), -F32(np.pi), -0.0, -F32(np.pi), F32(np.pi / 4)]),
         ("eq", [NAN, -0.0, 1.0], [NAN, 0.0, 1.0], [0.0, 1.0, 1.0]),
         ("ne", [NAN, 1.0, -0.0], [1.0, 1.0, 0.0], [1.0, 0.0, 0.0]),
         ("lt", [NAN, 1.0], [1.0, 2.0], [0.0, 1.0]),
@@ -315,13 +343,22 @@ def test_binary_special_values(tx, method, a, b, want):
         ("round_op", [0.5, 2.5, -2.5], [1.0, 3.0, -3.0]),
         ("rint", [0.5, 1.5, 2.5, 3.5, -2.5, -3.5, -0.5, -0.4, 8388607.5],
          [0.0, 2.0, 2.0, 4.0, -2.0, -4.0, 0.0, -0.0, 8388608.0]),
-        ("expm1", [1e-10], [0.0]),
-        ("log1p", [1e-10, -1.0, -2.0], [0.0, -INF, NAN]),
+        # e^x - 1 and log(1 + x) keep the digits of small x; the limits stay.
+        ("expm1", [1e-10, -0.0, 0.0, -INF, INF, NAN, 89.0], [1e-10, -0.0, 0.0, -1.0, INF, NAN, INF]),
+        ("log1p", [1e-10, -0.0, 2.0**-24, -1.0, -2.0, -INF, INF, NAN, 3.4028235e38, -(2.0**-149)],
+         [1e-10, -0.0, 2.0**-24, -INF, NAN, NAN, INF, NAN, F32(88.72284), -(2.0**-149)]),
+        # Overflow where the exact value overflows, not before.
+        ("sinh", [89.0, -89.0, 89.5, -0.0, -INF], [F32(2.2448064e38), -F32(2.2448064e38), INF, -0.0, -INF]),
+        ("cosh", [89.0, -89.5, -INF], [F32(2.2448064e38), INF, INF]),
+        ("exp", [-INF, 0.0, 89.0, -104.0, NAN], [0.0, 1.0, INF, 0.0, NAN]),
+        ("log", [-0.0, 1.0, -1.0, INF], [-INF, 0.0, NAN, INF]),
+        ("sin", [-0.0, INF], [-0.0, NAN]),
         ("arccosh", [0.5, 1.0, INF, NAN, 3.4028235e38], [NAN, 0.0, INF, NAN, F32(89.415985)]),
+        ("arccosh", [1e20, -INF], [F32(46.74485), NAN]),
         ("arctanh", [1.0, -1.0, 2.0, 0.0, -0.0], [INF, -INF, NAN, 0.0, -0.0]),
-        # Finite magnitudes from 2^127 give log|x| + log 2, not infinity.
-        ("arcsinh", [-0.0, 0.0, -INF, INF, 2.0**127, -3.4028235e38],
-         [-0.0, 0.0, -INF, INF, F32(88.72284), -F32(89.415985)]),
+        # Finite magnitudes up to the largest float give finite results, not infinity.
+        ("arcsinh", [-0.0, 0.0, -INF, INF, 2.0**127, -3.4028235e38, 1e20, -(2.0**-149)],
+         [-0.0, 0.0, -INF, INF, F32(88.72284), -F32(89.415985), F32(46.74485), -(2.0**-149)]),
         ("is_even", [4.0, -4.0, 3.0, 2.5, NAN, INF, -INF], [1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0]),
         ("is_odd", [4.0, -4.0, 3.0, 2.5, NAN, INF, -INF], [0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0]),
         ("logical_not", [0.0, -0.0, NAN, 1e-30], [1.0, 1.0, 0.0, 0.0]),
@@ -338,6 +375,11 @@ def test_binary_special_values(tx, method, a, b, want):
 )
 def test_unary_special_values(tx, method, x, want):
     assert_same(values(getattr(make(tx, x), method)()), want)
+
+
+def test_arccosh_below_one_is_the_quiet_nan(tx):
+    got = values(make(tx, [0.5, -0.0, -INF, -3.0]).arccosh())
+    assert got.view(np.uint32).tolist() == [0x7FC00000] * 4
 
 
 def test_nan_payloads_survive_neg_and_abs(tx):
@@ -376,9 +418,11 @@ def test_clip_matches_its_rule_for_every_pair_of_bounds(tx, lo):
 
 
 def test_pow_narrows_its_exponent_once(tx):
-    x = np.array([2.0, 10.0, -4.0, NAN, 0.0], dtype=F32)
+    x = np.array([2.0, 10.0, -4.0, NAN, 0.0] + [0.5 * i for i in range(40)], dtype=F32)
     got = values(make(tx, x).pow(0.1))
-    assert_same(got, lib2("powf")(x, np.full_like(x, F32(0.1))))
+    with ERRSTATE:
+        assert_within_one_ulp(got, libm_double("pow", 2)(x, np.full(len(x), F32(0.1))), [x])
+    assert_same(got, values(make(tx, x).power(make(tx, np.full_like(x, F32(0.1))))))
     assert_same(values(make(tx, [NAN, -2.0, 0.0, INF]).pow(0.0)), [1.0, 1.0, 1.0, 1.0])  # C99: x^0 is 1
     assert_same(values(make(tx, [-2.0]).pow(0.5)), [NAN])
     assert_same(values(make(tx, [3.0]).pow(2)), [9.0])  # an int exponent
@@ -510,13 +554,6 @@ def test_methods_are_listed_in_the_documented_order(tx):
 
 # ---- exp, log, sin, sqrt on every dtype ----------------------------------------------------
 
-def libm_double(name):
-    fn = getattr(libm, name)
-    fn.restype = ctypes.c_double
-    fn.argtypes = [ctypes.c_double]
-    return lambda x: np.array([fn(float(v)) for v in np.asarray(x, dtype=np.float64)], dtype=np.float64)
-
-
 def saturate(r, info):
     """Truncation toward zero, clamped to the integer range; NaN gives 0."""
     return [0 if np.isnan(v) else int(info.max) if v >= info.max else int(info.min) if v <= info.min else int(v)
@@ -528,13 +565,17 @@ def saturate(r, info):
 def test_arena_methods_compute_in_the_arrays_own_type(tx, method, dtype):
     fn = {"exp": libm_double("exp"), "log": libm_double("log"), "sin": libm_double("sin"), "sqrt": np.sqrt}[method]
     if dtype == "Float64":
+        # Within 1 ulp of the C library's double-precision functions (sqrt exact).
         x = np.concatenate([[0.0, -0.0, 1.0, -1.0, 0.5, 700.0, 1e-300, INF, -INF, NAN, 1e300],
                             np.random.default_rng(6).standard_normal(500) * 100])
         with ERRSTATE:
             want = fn(x)
         got = values(getattr(typed(tx, x, dtype), method)())
-        assert np.array_equal(got.view(np.uint64)[~np.isnan(want)], want.view(np.uint64)[~np.isnan(want)])
         assert np.array_equal(np.isnan(got), np.isnan(want))
+        exact = ~np.isfinite(want) | (want == 0)
+        assert np.array_equal(got[exact & ~np.isnan(want)].view(np.uint64), want[exact & ~np.isnan(want)].view(np.uint64))
+        apart = np.abs(got[~exact].view(np.int64) - want[~exact].view(np.int64))  # same signs here
+        assert apart.max(initial=0) <= (0 if method == "sqrt" else 1)
         return
     if dtype == "Bool":
         x = np.array([0, 1, 1, 0], dtype=np.uint8)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/base/saturate.h"
+#include "core/kernels/elementwise/binary_rules.h"
+#include "core/kernels/elementwise/unary_rules.h"
 #include "core/ops/elementwise.h"
 #include "core/runtime/arena.h"
 
@@ -99,7 +101,7 @@ TEST(ArenaMethods, WorkWhenTheArenaIsAlreadyHeld) {
     ScratchArenaLease outer = scratch_arena_acquire();
     auto result = exp_method(input);
     ASSERT_TRUE(result.ok());
-    for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(result->f32()[i], expf(input.f32()[i]));
+    for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(result->f32()[i], rules::ExpRule{}(input.f32()[i]));
     EXPECT_TRUE(scratch_arena_view().taken);
   }).join();
 }
@@ -112,7 +114,7 @@ TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
     auto result = arctan2_method(a, a);
     ASSERT_TRUE(result.ok());
     for (std::size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(result->f32()[i], atan2f(a.f32()[i], a.f32()[i])) << "n=" << n << " i=" << i;
+      ASSERT_EQ(result->f32()[i], rules::Arctan2Rule{}(a.f32()[i], a.f32()[i])) << "n=" << n << " i=" << i;
     }
   }
 }

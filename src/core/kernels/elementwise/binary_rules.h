@@ -1,7 +1,9 @@
 // The rules of the two-operand element-wise operations and of pow and clip. Each rule maps
-// single-precision operands to one single-precision result; the named math
-// functions are the C library's single-precision ones. Comparisons and logical
-// operations give 1.0 or +0.0.
+// single-precision operands to one single-precision result. powf and atan2f are
+// the deterministic vector functions of vector_math.h (within 1 ulp, C99
+// special values); fmodf, floorf and hypotf are the C library's, which are
+// exact (hypotf correctly rounded). Comparisons and logical operations give
+// 1.0 or +0.0.
 #pragma once
 
 #include <cmath>
@@ -9,6 +11,7 @@
 
 #include "core/base/saturate.h"
 #include "core/kernels/elementwise/map.h"
+#include "core/kernels/elementwise/vector_math_rules.h"
 
 namespace tarnix::rules {
 
@@ -27,10 +30,7 @@ struct MulRule {
 struct DivRule {
   float operator()(float a, float b) const { return a / b; }
 };
-struct PowerRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float a, float b) const { return powf(a, b); }
-};
+using PowerRule = VectorMathBinaryRule<&vmath::Table::pow_f32>;
 struct ModOpRule {
   static constexpr std::size_t kGrain = kLibmGrain;
   float operator()(float a, float b) const { return fmodf(a, b); }
@@ -45,10 +45,7 @@ struct HypotRule {
   float operator()(float a, float b) const { return hypotf(a, b); }
 };
 // self is the ordinate, other the abscissa.
-struct Arctan2Rule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float a, float b) const { return atan2f(a, b); }
-};
+using Arctan2Rule = VectorMathBinaryRule<&vmath::Table::atan2_f32>;
 struct CopysignRule {
   float operator()(float a, float b) const { return std::fabs(a) * signum_f32(b); }
 };
@@ -104,10 +101,16 @@ struct RightShiftRule {
   }
 };
 
+// powf(x, exponent), the exponent shared by every element.
 struct PowRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr std::size_t kGrain = kVectorGrain;
   float exponent;
-  float operator()(float x) const { return powf(x, exponent); }
+  float operator()(float x) const {
+    float r;
+    vmath::table().pow_f32(&x, &exponent, 0, &r, 1);
+    return r;
+  }
+  void span(const float* x, float* out, std::size_t n) const { vmath::table().pow_f32(x, &exponent, 0, out, n); }
 };
 
 // A NaN bound sets no limit on its side; a NaN element becomes lo (or hi when

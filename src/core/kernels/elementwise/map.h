@@ -1,7 +1,9 @@
 // The loop of the element-wise operations. An operation is a small rule functor
 // (one element in, one element out); one templated loop,
 // parallel_elementwise_map, applies it over the work-stealing pool, each piece
-// writing its own index range of the output in place.
+// writing its own index range of the output in place. A rule that also has
+// `span(inputs..., out, n)` computes whole runs at once (the vector functions);
+// each piece then hands it its range in one call.
 #pragma once
 
 #include <cmath>
@@ -22,9 +24,11 @@ inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 // Elements per piece of pool work. Plain arithmetic runs in long vectorised
 // stretches; a rule that calls the math library per element declares
 // `static constexpr std::size_t kGrain = kLibmGrain;`. Arrays no longer than
-// one grain are computed on the calling thread.
+// one grain are computed on the calling thread. Rules on the vector math
+// functions (a few nanoseconds per element or less) declare kVectorGrain.
 inline constexpr std::size_t kCheapGrain = 32768;
 inline constexpr std::size_t kLibmGrain = 2048;
+inline constexpr std::size_t kVectorGrain = 8192;
 
 template <typename Rule>
 constexpr std::size_t grain_of() {
@@ -41,13 +45,21 @@ namespace detail {
 // input (it is a fresh buffer); the inputs may be one and the same run.
 template <typename In, typename Out, typename Rule>
 void map_range(const In* __restrict x, Out* __restrict out, std::size_t begin, std::size_t end, const Rule& rule) {
-  for (std::size_t i = begin; i < end; ++i) out[i] = rule(x[i]);
+  if constexpr (requires { rule.span(x, out, end); }) {
+    rule.span(x + begin, out + begin, end - begin);
+  } else {
+    for (std::size_t i = begin; i < end; ++i) out[i] = rule(x[i]);
+  }
 }
 
 template <typename Rule>
 void map_range(const float* __restrict a, const float* __restrict b, float* __restrict out, std::size_t begin,
                std::size_t end, const Rule& rule) {
-  for (std::size_t i = begin; i < end; ++i) out[i] = rule(a[i], b[i]);
+  if constexpr (requires { rule.span(a, b, out, end); }) {
+    rule.span(a + begin, b + begin, out + begin, end - begin);
+  } else {
+    for (std::size_t i = begin; i < end; ++i) out[i] = rule(a[i], b[i]);
+  }
 }
 
 }  // namespace detail

@@ -1,7 +1,9 @@
 // The rules of the one-operand element-wise operations. All arithmetic is single precision,
-// each step rounded before the next uses it; the named math functions are the C
-// library's single-precision ones (square roots use the processor's correctly
-// rounded instruction).
+// each step rounded before the next uses it. The exponentials, logarithms,
+// trigonometric and hyperbolic functions and their inverses and cbrt are the
+// deterministic vector functions of vector_math.h (within 1 ulp of the exact
+// value); the rounding functions and fmodf are the C library's exact ones, and
+// square roots use the processor's correctly rounded instruction.
 #pragma once
 
 #include <bit>
@@ -10,19 +12,13 @@
 
 #include "core/base/saturate.h"
 #include "core/kernels/elementwise/map.h"
+#include "core/kernels/elementwise/vector_math_rules.h"
 
 namespace tarnix::rules {
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 constexpr float kDegreesPerRadian = std::bit_cast<float>(0x42652EE1u);  // 180/pi in single precision
 constexpr float kRadiansPerDegree = std::bit_cast<float>(0x3C8EFA35u);  // pi/180 in single precision
-constexpr float kLn2 = 0.693147182f;
-constexpr float kTwoPow127 = 1.70141183e38f;
-
-inline float with_sign_of(float magnitude, float sign_source) {
-  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(magnitude) & ~kSignBit) |
-                              (std::bit_cast<std::uint32_t>(sign_source) & kSignBit));
-}
 
 // Sign bit inverted; a NaN keeps its payload.
 struct NegRule {
@@ -51,66 +47,35 @@ struct LibmRule {
   static constexpr std::size_t kGrain = kLibmGrain;
   float operator()(float x) const { return F(x); }
 };
-using Exp2Rule = LibmRule<exp2f>;
-using Log2Rule = LibmRule<log2f>;
-using Log10Rule = LibmRule<log10f>;
-using CosRule = LibmRule<cosf>;
-using TanRule = LibmRule<tanf>;
-using ArcsinRule = LibmRule<asinf>;
-using ArccosRule = LibmRule<acosf>;
-using ArctanRule = LibmRule<atanf>;
-using SinhRule = LibmRule<sinhf>;
-using CoshRule = LibmRule<coshf>;
-using TanhRule = LibmRule<tanhf>;
-using CbrtRule = LibmRule<cbrtf>;
 using FloorOpRule = LibmRule<floorf>;
 using CeilOpRule = LibmRule<ceilf>;
 using TruncOpRule = LibmRule<truncf>;
 using RoundOpRule = LibmRule<roundf>;  // halves away from zero
 
-struct Expm1Rule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const { return expf(x) - 1.0f; }
-};
-// The sum is rounded to single precision before the logarithm.
-struct Log1pRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const { return logf(x + 1.0f); }
-};
-
-// For a finite |x| of 2^127 or more, a + a / (h + i) would overflow to
-// infinity; there the result is log|x| + log 2 instead.
-struct ArcsinhRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const {
-    const float a = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) & ~kSignBit);
-    if (a >= kTwoPow127 && a != INFINITY) return with_sign_of(logf(a) + kLn2, x);
-    const float i = 1.0f / a;
-    const float h = hypotf(1.0f, i);
-    const float t = a + a / (h + i);
-    return with_sign_of(log1pf(t), x);
-  }
-};
-
-// NaN below 1; for a finite x of 2^127 or more, where x + p would overflow,
-// log x + log 2.
-struct ArccoshRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const {
-    if (x < 1.0f) return std::bit_cast<float>(0x7FC00000u);
-    if (x >= kTwoPow127 && x != INFINITY) return logf(x) + kLn2;
-    const float p = std::sqrt(x - 1.0f) * std::sqrt(x + 1.0f);
-    return logf(x + p);
-  }
-};
-
-struct ArctanhRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const {
-    const float q = (x + x) / (1.0f - x);
-    return 0.5f * log1pf(q);
-  }
-};
+using Exp2Rule = VectorMathRule<&vmath::Table::exp2_f32>;
+using Log2Rule = VectorMathRule<&vmath::Table::log2_f32>;
+using Log10Rule = VectorMathRule<&vmath::Table::log10_f32>;
+using CosRule = VectorMathRule<&vmath::Table::cos_f32>;
+using TanRule = VectorMathRule<&vmath::Table::tan_f32>;
+using ArcsinRule = VectorMathRule<&vmath::Table::asin_f32>;
+using ArccosRule = VectorMathRule<&vmath::Table::acos_f32>;
+using ArctanRule = VectorMathRule<&vmath::Table::atan_f32>;
+using SinhRule = VectorMathRule<&vmath::Table::sinh_f32>;
+using CoshRule = VectorMathRule<&vmath::Table::cosh_f32>;
+using TanhRule = VectorMathRule<&vmath::Table::tanh_f32>;
+using CbrtRule = VectorMathRule<&vmath::Table::cbrt_f32>;
+// e^x - 1 and log(1 + x) without forming e^x or 1 + x, so values near zero keep
+// their digits: expm1(1e-10) and log1p(1e-10) are 1e-10, -0.0 stays -0.0.
+// expm1 gives -1 at -inf; log1p gives -inf at -1 and NaN below it.
+using Expm1Rule = VectorMathRule<&vmath::Table::expm1_f32>;
+using Log1pRule = VectorMathRule<&vmath::Table::log1p_f32>;
+// Signed zeros and infinities keep their sign; finite magnitudes up to the
+// largest float give finite results (log|x| + log 2 for the largest).
+using ArcsinhRule = VectorMathRule<&vmath::Table::asinh_f32>;
+// The quiet NaN 0x7FC00000 below 1; 0.0 at 1; finite for every finite x.
+using ArccoshRule = VectorMathRule<&vmath::Table::acosh_f32>;
+// +-inf at +-1, NaN beyond, signed zeros kept.
+using ArctanhRule = VectorMathRule<&vmath::Table::atanh_f32>;
 
 // Nearest integer, halves to the even neighbour: roundf moves halves away from
 // zero, so an odd result of a tie steps back toward zero.
@@ -150,20 +115,8 @@ struct SqrtRule {
   float operator()(float x) const { return std::sqrt(x); }
   double operator()(double x) const { return std::sqrt(x); }
 };
-struct ExpRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const { return expf(x); }
-  double operator()(double x) const { return std::exp(x); }
-};
-struct LogRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const { return logf(x); }
-  double operator()(double x) const { return std::log(x); }
-};
-struct SinRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
-  float operator()(float x) const { return sinf(x); }
-  double operator()(double x) const { return std::sin(x); }
-};
+using ExpRule = VectorMathRuleF64<&vmath::Table::exp_f32, &vmath::Table::exp_f64>;
+using LogRule = VectorMathRuleF64<&vmath::Table::log_f32, &vmath::Table::log_f64>;
+using SinRule = VectorMathRuleF64<&vmath::Table::sin_f32, &vmath::Table::sin_f64>;
 
 }  // namespace tarnix::rules
