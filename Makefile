@@ -41,7 +41,7 @@ FUZZ_SOURCES = tests/fuzz/csv_reader_fuzz.cpp $(wildcard src/core/table/*.cpp sr
 $(BUILD)/csv_reader_fuzz: $(FUZZ_SOURCES) $(wildcard src/core/*/*.h src/core/table/csv/*.h)
 	@mkdir -p $(BUILD)
 	clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all \
-		-fsanitize=fuzzer,address,undefined -Isrc $(FUZZ_SOURCES) -ltbb -o $@
+		-fsanitize=fuzzer,address,undefined -pthread -Isrc $(FUZZ_SOURCES) -o $@
 
 fuzz-csv: setup $(BUILD)/csv_reader_fuzz
 	@mkdir -p $(BUILD)/csv_corpus
