@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/kernels/buffer/unaligned.h"
+
 namespace tarnix {
 namespace {
 
@@ -30,7 +32,9 @@ using Bytes = const unsigned char*;
 // the output starts at or before the input, or does not meet it at all.
 bool block_safe(Bytes out, Bytes in, std::uint64_t bytes) { return out <= in || out >= in + bytes; }
 
-// One element after another, through byte copies (any alignment, any overlap).
+// One element after another, through byte copies (any alignment, any overlap:
+// the copies keep the compiler from reordering reads and writes of elements
+// that share bytes without being the same element).
 template <typename Op>
 void elementwise_in_order(Bytes a, Bytes b, unsigned char* out, std::uint64_t n) {
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -63,16 +67,15 @@ void elementwise_blocks(Bytes a, Bytes b, unsigned char* out, std::uint64_t n) {
   elementwise_in_order<Op>(a + 4 * i, b + 4 * i, out + 4 * i, n - i);
 }
 
-// Disjoint, element-aligned buffers: the plain loop, which the compiler
-// vectorises and unrolls as it sees fit.
+// Disjoint buffers: the plain loop, which the compiler vectorises and unrolls
+// as it sees fit (through unaligned loads and stores).
 template <typename Op>
-void elementwise_disjoint(const float* __restrict a, const float* __restrict b, float* __restrict out,
-                          std::uint64_t n) {
+void elementwise_disjoint(const unaligned_f32* __restrict a, const unaligned_f32* __restrict b,
+                          unaligned_f32* __restrict out, std::uint64_t n) {
   for (std::uint64_t i = 0; i < n; ++i) out[i] = Op::apply(a[i], b[i]);
 }
 
 bool disjoint(Bytes x, Bytes y, std::uint64_t bytes) { return x + bytes <= y || y + bytes <= x; }
-bool element_aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0; }
 
 template <typename Op>
 void run(const float* a, const float* b, float* out, std::uint64_t n) {
@@ -80,9 +83,9 @@ void run(const float* a, const float* b, float* out, std::uint64_t n) {
   const auto* bb = reinterpret_cast<Bytes>(b);
   auto* bo = reinterpret_cast<unsigned char*>(out);
   const std::uint64_t bytes = 4 * n;
-  if (element_aligned(a) && element_aligned(b) && element_aligned(out) && disjoint(bo, ba, bytes) &&
-      disjoint(bo, bb, bytes)) {
-    elementwise_disjoint<Op>(a, b, out, n);
+  if (disjoint(bo, ba, bytes) && disjoint(bo, bb, bytes)) {
+    elementwise_disjoint<Op>(reinterpret_cast<const unaligned_f32*>(a), reinterpret_cast<const unaligned_f32*>(b),
+                             reinterpret_cast<unaligned_f32*>(out), n);
   } else if (block_safe(bo, ba, bytes) && block_safe(bo, bb, bytes)) {
     elementwise_blocks<Op>(ba, bb, bo, n);
   } else {

@@ -5,16 +5,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/kernels/buffer/unaligned.h"
 #include "core/runtime/pool.h"
 
 namespace tarnix {
 namespace {
 
-float load(const float* values, std::uint64_t i) {
-  float x;
-  std::memcpy(&x, reinterpret_cast<const unsigned char*>(values) + 4 * i, 4);
-  return x;
-}
+// Caller memory may sit at any address.
+float load(const float* values, std::uint64_t i) { return reinterpret_cast<const unaligned_f32*>(values)[i]; }
 
 // One chunk: Kahan over a copy in the arena when it has room, else plain.
 float chunk_sum(const float* values, std::uint64_t count, ScratchArenaLease& lease) {
