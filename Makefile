@@ -48,14 +48,23 @@ FUZZ_SOURCES = tests/fuzz/csv_reader_fuzz.cpp $(wildcard src/core/table/*.cpp sr
 	src/core/array/core_array.cpp src/core/array/shape.cpp src/core/runtime/pool.cpp src/core/runtime/settings.cpp \
 	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp
 
-$(BUILD)/csv_reader_fuzz: $(FUZZ_SOURCES) $(wildcard src/core/*/*.h src/core/table/csv/*.h) | setup-fuzz
-	@mkdir -p $(BUILD)
-	clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all \
-		-fsanitize=fuzzer,address,undefined -pthread -Isrc $(FUZZ_SOURCES) -o $@
+FUZZ_FLAGS = -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all -fsanitize=fuzzer,address,undefined -pthread
+FUZZ_OBJECTS = $(patsubst %.cpp,$(BUILD)/fuzz/%.o,$(FUZZ_SOURCES))
+
+# One object per source, so the instrumented build uses every job.
+$(BUILD)/fuzz/%.o: %.cpp $(wildcard src/core/*/*.h src/core/table/csv/*.h) | setup-fuzz
+	@mkdir -p $(dir $@)
+	@echo "clang++ $<"
+	@clang++ $(FUZZ_FLAGS) -Isrc -c $< -o $@
+
+$(BUILD)/csv_reader_fuzz: $(FUZZ_OBJECTS)
+	@echo "clang++ -o $@"
+	@clang++ $(FUZZ_FLAGS) $^ -o $@
 
 # libFuzzer's progress goes to $(BUILD)/fuzz-csv.log; a clean run prints its
 # final statistics, a failing one the whole log (the crash and its input).
-fuzz-csv: $(BUILD)/csv_reader_fuzz
+fuzz-csv:
+	@$(MAKE) -j $(JOBS) $(BUILD)/csv_reader_fuzz
 	@mkdir -p $(BUILD)/csv_corpus
 	@cp tests/fuzz/csv_seeds/* $(BUILD)/csv_corpus/
 	@echo "Fuzzing the CSV reader for $(FUZZ_SECONDS) s (progress in $(BUILD)/fuzz-csv.log)"
