@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -78,8 +79,16 @@ class MatmulDispatch : public ::testing::Test {
   PolicyRestored policy_;
 };
 
-bool same_record(const LastDispatch& x, const LastDispatch& y) {
-  return x.backend == y.backend && x.policy == y.policy && x.m == y.m && x.n == y.n && x.k == y.k && x.at == y.at;
+// After a product, `refuse` (calls that are refused) leaves its record as it was.
+void expect_record_kept_by(const std::function<void()>& refuse) {
+  const auto a = testing::small_integers(4, 1);
+  std::vector<float> c(4);
+  ASSERT_TRUE(matmul_dispatch(a.data(), a.data(), c.data(), 2, 2, 2).ok());
+  const LastDispatch before = last_dispatch();
+  refuse();
+  const LastDispatch after = last_dispatch();
+  EXPECT_TRUE(after.backend == before.backend && after.policy == before.policy && after.m == before.m &&
+              after.n == before.n && after.k == before.k && after.at == before.at);
 }
 
 TEST_F(MatmulDispatch, NullAddressIsRefusedAndNotRecorded) {
@@ -97,13 +106,7 @@ TEST_F(MatmulDispatch, NullAddressIsRefusedAndNotRecorded) {
     refuses_every_null();
     EXPECT_EQ(explain_last_dispatch(), own_kernels_name() + " backend");
   });
-  // After one, a refused call leaves the record as it was.
-  const auto a = testing::small_integers(4, 1);
-  std::vector<float> c(4);
-  ASSERT_TRUE(matmul_dispatch(a.data(), a.data(), c.data(), 2, 2, 2).ok());
-  const LastDispatch before = last_dispatch();
-  refuses_every_null();
-  EXPECT_TRUE(same_record(last_dispatch(), before));
+  expect_record_kept_by(refuses_every_null);
 }
 
 // Never dereferenced: the refusal comes first.
@@ -131,13 +134,7 @@ TEST_F(MatmulDispatch, DimensionsBeyondBlasIntAreRefusedBeforeEnvironmentAndReco
     EXPECT_EQ(std::getenv("OPENBLAS_NUM_THREADS"), nullptr);
     EXPECT_EQ(last_dispatch().m, 0u);
   });
-  // After a product, the record stays that product's.
-  const auto a = testing::small_integers(4, 1);
-  std::vector<float> c(4);
-  ASSERT_TRUE(matmul_dispatch(a.data(), a.data(), c.data(), 2, 2, 2).ok());
-  const LastDispatch before = last_dispatch();
-  refuses_dimensions_beyond_blas_int();
-  EXPECT_TRUE(same_record(last_dispatch(), before));
+  expect_record_kept_by(refuses_dimensions_beyond_blas_int);
 }
 
 TEST_F(MatmulDispatch, SmallKernelUpTo64Cubed) {
