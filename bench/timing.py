@@ -1,5 +1,7 @@
 """Shared timing for the bench scripts: best times of the two sides run in turns, printed in
-sections of aligned columns with one unit per section, and the ratio ours / peer.
+sections of aligned columns with one unit per section, and the ratio ours / peer. Every
+print flushes, so rows show as they are measured and keep their place among the notices
+the module writes to standard error.
 
     section("sort of random Float32 values", "NumPy", "ms")
     row("sort 10^6 vs np.sort", lambda: ours.sort(), lambda: np.sort(theirs))
@@ -20,7 +22,7 @@ LEGEND = ("ratio = ours / peer, best of alternating runs: below 1 ours is faster
 
 
 def legend():
-    print(LEGEND)
+    print(LEGEND, flush=True)
 
 
 def best_ms(fn, repeat=7, number=1):
@@ -50,7 +52,7 @@ def name_column(name):
     """The row's name padded to the column; a longer name gets a line of its own."""
     if len(name) <= NAME_WIDTH:
         return f"{name:<{NAME_WIDTH}}"
-    print(name)
+    print(name, flush=True)
     return " " * NAME_WIDTH
 
 
@@ -62,11 +64,11 @@ def section(title, peer, unit="ms", extra=""):
         raise ValueError(f"unit must be one of {', '.join(UNITS)}")
     _current["unit"] = unit
     if peer is None:
-        print(f"\n## {title}, times in {unit}")
+        print(f"\n## {title}, times in {unit}", flush=True)
         return
     print(f"\n## {title}: ours vs {peer}, times in {unit}")
     print(f"{'':<{NAME_WIDTH}} {'ours ' + unit:>{VALUE_WIDTH}} {peer + ' ' + unit:>{VALUE_WIDTH}}"
-          f" {'ratio':>{RATIO_WIDTH}}  {extra}".rstrip())
+          f" {'ratio':>{RATIO_WIDTH}}  {extra}".rstrip(), flush=True)
 
 
 def row(name, ours, peer, extra="", rounds=7, number=1):
@@ -85,13 +87,13 @@ def row(name, ours, peer, extra="", rounds=7, number=1):
     scale = UNITS[_current["unit"]]
     print(f"{name_column(name)} {significant(ours_s * scale):>{VALUE_WIDTH}} "
           f"{significant(peer_s * scale):>{VALUE_WIDTH}} {significant(ours_s / peer_s):>{RATIO_WIDTH}}  {extra}"
-          .rstrip())
+          .rstrip(), flush=True)
     return ours_s, peer_s
 
 
 def line(name, text):
     """A row that is not a comparison: its name in the name column, then the text."""
-    print(f"{name_column(name)} {text}")
+    print(f"{name_column(name)} {text}", flush=True)
 
 
 def in_unit(seconds):
