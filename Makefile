@@ -1,27 +1,37 @@
-# make demo: install what is missing, build, run the tour.
-# make test: install what is missing, build, run pytest and ctest.
+# make demo: install what is missing, build the module, run the tour.
+# make test: install what is missing, build everything, run ctest and pytest.
 # make audit: every float through every vector math function (minutes; not in CI).
 #   AUDIT_ARGS="exp sin" picks functions, AUDIT_ARGS="--step 97" samples.
 PYTHON ?= /usr/bin/python3
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-python test-cpp demo bench fuzz-csv audit clean
+# The build's own make runs below this one: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup setup-fuzz configure build test test-python test-cpp demo bench fuzz-csv audit clean
 
 all: build
 
 setup:
 	bash scripts/setup
 
-build: setup
+setup-fuzz:
+	bash scripts/setup fuzz
+
+configure: setup
 	cmake -S . -B $(BUILD) -DPython_EXECUTABLE=$(PYTHON) > /dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 	PYTHONPATH=$(BUILD) $(PYTHON) -m pytest -q tests/python
 
-demo: build
+# The tour needs the module alone (no C++ tests, no stand-in drivers).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target _tarnix_ext
 	PYTHONPATH=$(BUILD) $(PYTHON) examples/tour.py
 
 bench: build
@@ -36,17 +46,34 @@ audit: build
 FUZZ_SECONDS ?= 60
 FUZZ_SOURCES = tests/fuzz/csv_reader_fuzz.cpp $(wildcard src/core/table/*.cpp src/core/table/csv/*.cpp) \
 	src/core/array/core_array.cpp src/core/array/shape.cpp src/core/runtime/pool.cpp src/core/runtime/settings.cpp \
-	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp
+	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp src/core/base/text/decimal.cpp
 
-$(BUILD)/csv_reader_fuzz: $(FUZZ_SOURCES) $(wildcard src/core/*/*.h src/core/table/csv/*.h)
-	@mkdir -p $(BUILD)
-	clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all \
-		-fsanitize=fuzzer,address,undefined -pthread -Isrc $(FUZZ_SOURCES) -o $@
+FUZZ_FLAGS = -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all -fsanitize=fuzzer,address,undefined -pthread
+FUZZ_OBJECTS = $(patsubst %.cpp,$(BUILD)/fuzz/%.o,$(FUZZ_SOURCES))
 
-fuzz-csv: setup $(BUILD)/csv_reader_fuzz
+# One object per source, so the instrumented build uses every job.
+$(BUILD)/fuzz/%.o: %.cpp $(wildcard src/core/*/*.h src/core/table/csv/*.h) | setup-fuzz
+	@mkdir -p $(dir $@)
+	@echo "clang++ $<"
+	@clang++ $(FUZZ_FLAGS) -Isrc -c $< -o $@
+
+$(BUILD)/csv_reader_fuzz: $(FUZZ_OBJECTS)
+	@echo "clang++ -o $@"
+	@clang++ $(FUZZ_FLAGS) $^ -o $@
+
+# libFuzzer's progress goes to $(BUILD)/fuzz-csv.log; a clean run prints its
+# final statistics, a failing one the whole log (the crash and its input).
+fuzz-csv:
+	@$(MAKE) -j $(JOBS) $(BUILD)/csv_reader_fuzz
 	@mkdir -p $(BUILD)/csv_corpus
-	cp tests/fuzz/csv_seeds/* $(BUILD)/csv_corpus/
-	$(BUILD)/csv_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -print_final_stats=1 $(BUILD)/csv_corpus
+	@cp tests/fuzz/csv_seeds/* $(BUILD)/csv_corpus/
+	@echo "Fuzzing the CSV reader for $(FUZZ_SECONDS) s (progress in $(BUILD)/fuzz-csv.log)"
+	@if $(BUILD)/csv_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -print_final_stats=1 \
+		$(BUILD)/csv_corpus > $(BUILD)/fuzz-csv.log 2>&1; then \
+		grep -E '^(Done |stat::)' $(BUILD)/fuzz-csv.log; \
+	else \
+		status=$$?; cat $(BUILD)/fuzz-csv.log; echo "fuzz-csv failed (exit $$status)"; exit 1; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

@@ -42,13 +42,17 @@ Fn* stub_symbol(const CudaDriver& driver, const char* name) {
 }
 
 // Gives each test a fresh call log, fresh call counts and handle numbers, and
-// clears failure requests afterwards.
+// clears failure requests afterwards. Buffers and modules are counted from
+// use(): what earlier tests in the process left behind on purpose (a refused
+// free or unload) is not this test's.
 class StubDriverTest : public ::testing::Test {
  protected:
   void use(const CudaDriver& driver) {
     driver_ = &driver;
     stub_symbol<void()>(driver, "cuda_stub_reset")();
     std::remove(log_path_.c_str());
+    buffers_before_ = stub_symbol<int()>(driver, "cuda_stub_live_buffers")();
+    modules_before_ = stub_symbol<int()>(driver, "cuda_stub_live_modules")();
   }
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -72,11 +76,13 @@ class StubDriverTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  int live_buffers() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_buffers")(); }
-  int live_modules() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_modules")(); }
+  int live_buffers() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_buffers")() - buffers_before_; }
+  int live_modules() const { return stub_symbol<int()>(*driver_, "cuda_stub_live_modules")() - modules_before_; }
 
   const CudaDriver* driver_ = nullptr;
   std::string log_path_;
+  int buffers_before_ = 0;
+  int modules_before_ = 0;
 };
 
 }  // namespace tarnix::cuda::testing_stub

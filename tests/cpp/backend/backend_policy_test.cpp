@@ -6,6 +6,7 @@
 
 #include "core/backend/backend_policy.h"
 #include "core/backend/cpu_backend.h"
+#include "cpp/fresh_process.h"
 
 namespace tarnix {
 namespace {
@@ -94,11 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"RustParallelNeverAsks", BackendPolicy::RustParallel, 1'000'000'000, true, true, false,
                                false}));
 
+// Other tests load the stand-in driver, which the driver search would then
+// find by its name: this one needs a process that has loaded none.
 TEST(SelectComputeBackend, CpuBackendWithoutDriver) {
-  EXPECT_EQ(&select_compute_backend({1'000'000'000'000, 0}), &cpu_backend());
-  set_backend_policy(3);
-  EXPECT_EQ(&select_compute_backend({1, 0}), &cpu_backend());
-  set_backend_policy(0);
+  expect_in_fresh_process([] {
+    EXPECT_EQ(&select_compute_backend({1'000'000'000'000, 0}), &cpu_backend());
+    set_backend_policy(3);
+    EXPECT_EQ(&select_compute_backend({1, 0}), &cpu_backend());
+  });
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <ostream>
 
 #include <cstdlib>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "core/backend/backend_policy.h"
 #include "core/linalg/matmul_dispatch.h"
 #include "core/runtime/cpu_features.h"
+#include "cpp/fresh_process.h"
 #include "matmul_test_data.h"
 
 namespace tarnix {
@@ -60,35 +63,81 @@ TEST_P(Plan, ForPolicy) {
 }
 INSTANTIATE_TEST_SUITE_P(Policies, Plan, ::testing::ValuesIn(kPlans));
 
-TEST(MatmulDispatch, NullAddressIsRefusedAndNotRecorded) {
-  float x = 1.0f;
-  for (auto [a, b, c] : {std::tuple<const float*, const float*, float*>{nullptr, &x, &x}, {&x, nullptr, &x},
-                         {&x, &x, nullptr}}) {
-    auto done = matmul_dispatch(a, b, c, 1, 1, 1);
-    ASSERT_FALSE(done.ok());
-    EXPECT_EQ(display_text(done.error()), "Invalid input: Null pointer");
-  }
-  EXPECT_EQ(explain_last_dispatch(), own_kernels_name() + " backend");
+// The policy belongs to the whole process: each test leaves it as it found it.
+class PolicyRestored {
+ public:
+  PolicyRestored() : saved_(backend_policy()) {}
+  ~PolicyRestored() { set_backend_policy(static_cast<std::uint8_t>(saved_)); }
+  PolicyRestored(const PolicyRestored&) = delete;
+  PolicyRestored& operator=(const PolicyRestored&) = delete;
+
+ private:
+  BackendPolicy saved_;
+};
+
+class MatmulDispatch : public ::testing::Test {
+  PolicyRestored policy_;
+};
+
+// After a product, `refuse` (calls that are refused) leaves its record as it was.
+void expect_record_kept_by(const std::function<void()>& refuse) {
+  const auto a = testing::small_integers(4, 1);
+  std::vector<float> c(4);
+  ASSERT_TRUE(matmul_dispatch(a.data(), a.data(), c.data(), 2, 2, 2).ok());
+  const LastDispatch before = last_dispatch();
+  refuse();
+  const LastDispatch after = last_dispatch();
+  EXPECT_TRUE(after.backend == before.backend && after.policy == before.policy && after.m == before.m &&
+              after.n == before.n && after.k == before.k && after.at == before.at);
+}
+
+TEST_F(MatmulDispatch, NullAddressIsRefusedAndNotRecorded) {
+  const auto refuses_every_null = [] {
+    float x = 1.0f;
+    for (auto [a, b, c] : {std::tuple<const float*, const float*, float*>{nullptr, &x, &x}, {&x, nullptr, &x},
+                           {&x, &x, nullptr}}) {
+      auto done = matmul_dispatch(a, b, c, 1, 1, 1);
+      ASSERT_FALSE(done.ok());
+      EXPECT_EQ(display_text(done.error()), "Invalid input: Null pointer");
+    }
+  };
+  // Before any product the explanation names the own kernels.
+  expect_in_fresh_process([&] {
+    refuses_every_null();
+    EXPECT_EQ(explain_last_dispatch(), own_kernels_name() + " backend");
+  });
+  expect_record_kept_by(refuses_every_null);
 }
 
 // Never dereferenced: the refusal comes first.
 const float* fake_input() { return reinterpret_cast<const float*>(std::uintptr_t{64}); }
 float* fake_output() { return reinterpret_cast<float*>(std::uintptr_t{64}); }
 
-TEST(MatmulDispatch, DimensionsBeyondBlasIntAreRefusedBeforeEnvironmentAndRecord) {
-  set_backend_policy(static_cast<std::uint8_t>(BackendPolicy::Openblas));
+void refuses_dimensions_beyond_blas_int() {
   const std::uint64_t big = std::uint64_t{1} << 31;
   for (auto [m, k, n] : {std::tuple{big, 1ull, 1ull}, {1ull, big, 1ull}, {1ull, 1ull, big}}) {
     auto done = matmul_dispatch(fake_input(), fake_input(), fake_output(), m, k, n);
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(display_text(done.error()), "Invalid input: Matrix dimensions exceed the 32-bit BLAS limit");
   }
-  EXPECT_EQ(std::getenv("OMP_NUM_THREADS"), nullptr);
-  EXPECT_EQ(std::getenv("OPENBLAS_NUM_THREADS"), nullptr);
-  EXPECT_EQ(last_dispatch().m, 0u);
 }
 
-TEST(MatmulDispatch, SmallKernelUpTo64Cubed) {
+TEST_F(MatmulDispatch, DimensionsBeyondBlasIntAreRefusedBeforeEnvironmentAndRecord) {
+  set_backend_policy(static_cast<std::uint8_t>(BackendPolicy::Openblas));
+  // In a process that has computed nothing: no thread variable is written and
+  // nothing is recorded.
+  expect_in_fresh_process([] {
+    ::unsetenv("OMP_NUM_THREADS");
+    ::unsetenv("OPENBLAS_NUM_THREADS");
+    refuses_dimensions_beyond_blas_int();
+    EXPECT_EQ(std::getenv("OMP_NUM_THREADS"), nullptr);
+    EXPECT_EQ(std::getenv("OPENBLAS_NUM_THREADS"), nullptr);
+    EXPECT_EQ(last_dispatch().m, 0u);
+  });
+  expect_record_kept_by(refuses_dimensions_beyond_blas_int);
+}
+
+TEST_F(MatmulDispatch, SmallKernelUpTo64Cubed) {
   if (!has_small_kernel()) GTEST_SKIP() << "no AVX2+FMA";
   set_backend_policy(static_cast<std::uint8_t>(BackendPolicy::Blas));
   const auto a = testing::small_integers(64 * 65, 1);
@@ -125,7 +174,9 @@ const PathCase kPaths[] = {
      "matmul \u2192 RustParallel (size=1x600x700, policy=RustParallel, "},
 };
 
-class Path : public ::testing::TestWithParam<PathCase> {};
+class Path : public ::testing::TestWithParam<PathCase> {
+  PolicyRestored policy_;
+};
 
 TEST_P(Path, ExactIntegerProductAndExplanation) {
   const auto& p = GetParam();

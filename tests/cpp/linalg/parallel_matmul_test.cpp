@@ -9,6 +9,7 @@
 #include "core/linalg/parallel_matmul.h"
 #include "core/linalg/serial_matmul.h"
 #include "core/runtime/cpu_features.h"
+#include "cpp/fresh_process.h"
 #include "matmul_test_data.h"
 
 namespace tarnix {
@@ -98,21 +99,23 @@ TEST(ParallelProduct, EmptyInnerDimensionWritesZeros) {
 }
 
 TEST(ParallelProduct, PoolSizeIsFixedByItsFirstUse) {
-  EXPECT_EQ(matmul_pool::worker_count(), 0u);
-  const auto a = testing::small_integers(31 * 200, 5);
-  const auto b = testing::small_integers(200 * 200, 6);
-  std::vector<float> c(31 * 200);
-  ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), c.data(), 31, 200, 200, 8).ok());
-  EXPECT_EQ(matmul_pool::worker_count(), 0u) << "a product that does not split never starts the pool";
+  expect_in_fresh_process([] {
+    EXPECT_EQ(matmul_pool::worker_count(), 0u);
+    const auto a = testing::small_integers(31 * 200, 5);
+    const auto b = testing::small_integers(200 * 200, 6);
+    std::vector<float> c(31 * 200);
+    ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), c.data(), 31, 200, 200, 8).ok());
+    EXPECT_EQ(matmul_pool::worker_count(), 0u) << "a product that does not split never starts the pool";
 
-  const auto big_a = testing::small_integers(256 * 64, 7);
-  const auto big_b = testing::small_integers(64 * 64, 8);
-  std::vector<float> big_c(256 * 64);
-  ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 4).ok());
-  EXPECT_EQ(matmul_pool::worker_count(), 4u);
-  ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 8).ok());
-  EXPECT_EQ(matmul_pool::worker_count(), 4u);
-  EXPECT_EQ(big_c, testing::reference_product(big_a, big_b, 256, 64, 64));
+    const auto big_a = testing::small_integers(256 * 64, 7);
+    const auto big_b = testing::small_integers(64 * 64, 8);
+    std::vector<float> big_c(256 * 64);
+    ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 4).ok());
+    EXPECT_EQ(matmul_pool::worker_count(), 4u);
+    ASSERT_TRUE(parallel_matmul_f32(big_a.data(), big_b.data(), big_c.data(), 256, 64, 64, 8).ok());
+    EXPECT_EQ(matmul_pool::worker_count(), 4u);
+    EXPECT_EQ(big_c, testing::reference_product(big_a, big_b, 256, 64, 64));
+  });
 }
 
 TEST(MatmulPool, RunsEveryPieceOnceFromManyCallers) {

@@ -9,9 +9,13 @@
 // serial stable sort gives.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace tarnix {
+
+// Sorts and row orders of more values than this run on the pool.
+inline constexpr std::size_t kSerialSortMax = 100'000;
 
 // Orders `values` into `out` (same length, no overlap): ascending by `<`, equal
 // values in input order, NaNs last in input order; the exact reverse when

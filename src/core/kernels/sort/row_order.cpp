@@ -4,14 +4,12 @@
 #include <bit>
 #include <vector>
 
+#include "core/kernels/sort/parallel_sort.h"
 #include "core/kernels/sort/radix_sort.h"
 #include "core/runtime/pool.h"
 
 namespace tarnix {
 namespace {
-
-// Orders of more rows than this run on the pool.
-constexpr std::size_t kSerialMax = 100'000;
 
 // Int32 keys: flipping the sign bit makes unsigned order the signed order.
 struct Int32Source {
@@ -206,7 +204,7 @@ bool row_order(std::span<const typename SourceRule::Source> keys, std::span<std:
     if (n == 1) out[0] = 0;
     return true;
   }
-  if (n <= kSerialMax) return serial_row_order<SourceRule, std::uint32_t>(keys, out, descending);
+  if (n <= kSerialSortMax) return serial_row_order<SourceRule, std::uint32_t>(keys, out, descending);
   if (n < (std::size_t{1} << 32)) return ParallelRowOrder<SourceRule>::run(keys, out, descending);
   return serial_row_order<SourceRule, std::uint64_t>(keys, out, descending);
 }

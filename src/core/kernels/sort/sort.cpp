@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kInsertionMax = 20;
 // Up to this many a stable merge sort beats setting up the radix passes.
 constexpr std::size_t kMergeMax = 1024;
-// Sorts of more values than this run on the pool.
-constexpr std::size_t kSerialMax = 100'000;
 
 // Moves every NaN behind the numbers, both in input order; returns the count
 // of numbers. The comparisons that follow then only ever meet numbers.
@@ -79,7 +77,7 @@ bool sort_f32(std::span<const float> values, std::span<float> out, bool descendi
     comparison_sort(out, descending, [](float v) { return std::isnan(v); }, [](float a, float b) { return a < b; });
     return true;
   }
-  if (n <= kSerialMax) {
+  if (n <= kSerialSortMax) {
     auto scratch = radix::try_allocate<float>(n);
     if (!scratch) return false;
     return radix::LsdSort<11, radix::ValueItems>::run(values, out, descending, scratch.get(), nullptr);
