@@ -171,9 +171,9 @@ exec(DIGEST)
 
 @pytest.fixture(scope="module")
 def multi_block(tmp_path_factory):
-    """About 10 MB (more than one read block): quoted fields with line ends, CR LF, empty lines."""
+    """About 20 MB (more than one read block): quoted fields with line ends, CR LF, empty lines."""
     ends = ["\n\n", "\r\n", "\r\n"]
-    rows = [f'{i},"{i / 7:.5f}",{-i}e-3{ends[i % 3]}' for i in range(300_000)]
+    rows = [f'{i},"{i / 7:.5f}",{-i}e-3{ends[i % 3]}' for i in range(600_000)]
     text = '\ufeff"first\r\nname",b,c\r\n' + "".join(rows) + '1,2,"open\n'
     path = tmp_path_factory.mktemp("csv") / "multi_block.csv"
     path.write_text(text, newline="")
@@ -191,9 +191,9 @@ def test_a_fifo_gives_the_frame_of_the_file(tx, tmp_path, multi_block):
     finally:
         writer.wait(timeout=60)
     from_file = tx.read_csv(str(path))
-    assert from_file.row_count == 300_001
+    assert from_file.row_count == 600_001
     assert digest(from_fifo) == digest(from_file)
-    assert columns(from_fifo)["first\r\nname"][-2:] == f32_bits(299_999, 1)
+    assert columns(from_fifo)["first\r\nname"][-2:] == f32_bits(599_999, 1)
 
 
 def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
@@ -202,7 +202,7 @@ def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
     assert run_child(code, stdin=text).strip() == digest(tx.read_csv(str(path)))
 
 
-BLOCK = 8 << 20
+BLOCK = 16 << 20  # the bytes read_csv reads per block
 
 
 @pytest.mark.parametrize("offset", [BLOCK - 3, BLOCK, BLOCK + 1], ids=["before", "at", "after"])

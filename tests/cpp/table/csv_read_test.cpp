@@ -95,6 +95,8 @@ struct FailCase {
   const char* name;
   std::string bytes;
   const char* message;
+  // Reading fails right after the bytes with this text.
+  std::optional<std::string> read_error = std::nullopt;
 };
 
 // Shown in the test's name.
@@ -102,10 +104,12 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadFailure : public testing::TestWithParam<FailCase> {};
 
+// A read failure is met where a front-to-back read meets it: after the
+// records that ended before it, in the header row while that has not ended.
 TEST_P(ReadFailure, ReportsTheReadersText) {
   const FailCase& c = GetParam();
   for (const ReadOptions& options : kSmallBlocks) {
-    auto frame = frame_from_bytes(c.bytes, std::nullopt, options);
+    auto frame = frame_from_bytes(c.bytes, c.read_error, options);
     ASSERT_FALSE(frame.ok()) << "block " << options.block_bytes;
     EXPECT_EQ(frame.error().kind, ErrorKind::ValueError);
     EXPECT_EQ(frame.error().message, c.message) << "block " << options.block_bytes;
@@ -143,44 +147,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 fields, but the "
                  "previous record has 2 fields"}));
 
-struct ReadErrorCase {
-  const char* name;
-  std::string bytes;  // read before the failure
-  const char* message;
-};
-
-// Shown in the test's name.
-void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class ReadError : public testing::TestWithParam<ReadErrorCase> {};
-
-// The records that ended before the failure are read; the failure is met
-// where the unfinished one begins, in the header row while that has not ended.
-TEST_P(ReadError, IsMetWhereAFrontToBackReadMeetsIt) {
-  const ReadErrorCase& c = GetParam();
-  for (const ReadOptions& options : kSmallBlocks) {
-    auto frame = frame_from_bytes(c.bytes, "Input/output error (os error 5)", options);
-    ASSERT_FALSE(frame.ok());
-    EXPECT_EQ(frame.error().message, c.message) << "block " << options.block_bytes;
-  }
-}
-
+constexpr const char* kIo = "Input/output error (os error 5)";
 constexpr const char* kHeaderIo = "Failed to read headers: Input/output error (os error 5)";
 constexpr const char* kRecordIo = "Failed to read record: Input/output error (os error 5)";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadError,
-    testing::Values(ReadErrorCase{"nothing", "", kHeaderIo}, ReadErrorCase{"part_of_a_bom", "\xEF\xBB", kHeaderIo},
-                    ReadErrorCase{"unfinished_header", "a,b", kHeaderIo},
-                    ReadErrorCase{"only_empty_lines", "\n\r\n", kHeaderIo},
-                    ReadErrorCase{"line_end_inside_quoted_header", "\"a\n", kHeaderIo},
-                    ReadErrorCase{"after_the_header", "a,b\r", kRecordIo},
-                    ReadErrorCase{"unfinished_record", "a,b\n1,2\n3", kRecordIo},
-                    ReadErrorCase{"after_a_record", "a,b\n1,2\r\n", kRecordIo},
-                    ReadErrorCase{"line_end_inside_quoted_field", "a\n\"x\ny", kRecordIo},
-                    ReadErrorCase{"bad_record_before_the_failure", "a,b\n1\n3",
-                                  "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 "
-                                  "fields, but the previous record has 2 fields"}));
+    Io, ReadFailure,
+    testing::Values(FailCase{"nothing", "", kHeaderIo, kIo}, FailCase{"part_of_a_bom", "\xEF\xBB", kHeaderIo, kIo},
+                    FailCase{"unfinished_header", "a,b", kHeaderIo, kIo},
+                    FailCase{"only_empty_lines", "\n\r\n", kHeaderIo, kIo},
+                    FailCase{"line_end_inside_quoted_header", "\"a\n", kHeaderIo, kIo},
+                    FailCase{"after_the_header", "a,b\r", kRecordIo, kIo},
+                    FailCase{"unfinished_record", "a,b\n1,2\n3", kRecordIo, kIo},
+                    FailCase{"after_a_record", "a,b\n1,2\r\n", kRecordIo, kIo},
+                    FailCase{"line_end_inside_quoted_field", "a\n\"x\ny", kRecordIo, kIo},
+                    FailCase{"bad_record_before_the_failure", "a,b\n1\n3",
+                             "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 "
+                             "fields, but the previous record has 2 fields",
+                             kIo}));
 
 // Records, quoted fields (with line ends), CR LF pairs and the byte order mark
 // cut at every place between blocks, and reads that return a few bytes at a
