@@ -13,7 +13,7 @@ import numpy as np
 import pandas as pd
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 # The process's own peak (VmHWM), reset after the imports (ru_maxrss of a forked
@@ -46,7 +46,7 @@ def series_of(values):
     return tx.Series("v", array)
 
 
-header()
+section("read_csv, unique and value_counts", "pandas", "ms")
 rng = np.random.default_rng(12)
 with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "numbers.csv")
