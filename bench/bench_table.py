@@ -53,12 +53,12 @@ with tempfile.TemporaryDirectory() as folder:
     data = (rng.standard_normal((10**6, 10)) * 1000).astype(np.float32)
     pd.DataFrame(data, columns=[f"c{i}" for i in range(10)]).to_csv(path, index=False, float_format="%.7g")
     frame_mib = data.nbytes / 2**20
-    ours = peak_mib("import _tarnix_ext as tx", "tx.read_csv", path)
-    theirs = peak_mib("import numpy as np, pandas as pd", "lambda p: pd.read_csv(p, dtype=np.float32)", path)
+    ours_mib = peak_mib("import _tarnix_ext as tx", "tx.read_csv", path)
+    theirs_mib = peak_mib("import numpy as np, pandas as pd", "lambda p: pd.read_csv(p, dtype=np.float32)", path)
     row("read_csv 10^6 x 10 vs pandas float32", lambda: tx.read_csv(path),
         lambda: pd.read_csv(path, dtype=np.float32), rounds=5,
-        extra=f"peak above import: ours {ours:.0f} MiB ({ours / frame_mib:.2f}x frame), pandas {theirs:.0f} MiB "
-              f"({theirs / frame_mib:.2f}x); frame {frame_mib:.0f} MiB")
+        extra=f"peak above import: ours {ours_mib:.0f} MiB ({ours_mib / frame_mib:.2f}x frame), "
+              f"pandas {theirs_mib:.0f} MiB ({theirs_mib / frame_mib:.2f}x); frame {frame_mib:.0f} MiB")
 
 for distinct, label in ((10**3, "10^3"), (10**6, "10^6")):
     values = rng.integers(0, distinct, 10**7).astype(np.float32) / 7

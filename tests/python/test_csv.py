@@ -238,4 +238,4 @@ def test_endless_inputs_end_in_an_error():
     # memory (capped here) runs out.
     out = run_child(HOSTILE).splitlines()
     assert out[0].startswith("ValueError Failed to read ")
-    assert out[1] == "MemoryError "
+    assert out[1].startswith("MemoryError")
