@@ -36,7 +36,7 @@ audit: build
 FUZZ_SECONDS ?= 60
 FUZZ_SOURCES = tests/fuzz/csv_reader_fuzz.cpp $(wildcard src/core/table/*.cpp src/core/table/csv/*.cpp) \
 	src/core/array/core_array.cpp src/core/array/shape.cpp src/core/runtime/pool.cpp src/core/runtime/settings.cpp \
-	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp
+	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp src/core/base/text/decimal.cpp
 
 $(BUILD)/csv_reader_fuzz: $(FUZZ_SOURCES) $(wildcard src/core/*/*.h src/core/table/csv/*.h)
 	@mkdir -p $(BUILD)
