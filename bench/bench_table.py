@@ -1,9 +1,12 @@
 """Tables vs pandas: read_csv of 10^6 rows x 10 numeric columns against
-pandas.read_csv(dtype=float32) (goal: ratio at most 0.33), and unique /
-value_counts of 10^7 values against pandas (goal: ratio at most 1), with few
-and with many distinct values."""
+pandas.read_csv(dtype=float32) (goal: ratio at most 0.33; peak memory above the
+import at most 1.5x the frame's data + 64 MiB), and unique / value_counts of
+10^7 values against pandas (goal: ratio at most 1), with few and with many
+distinct values."""
 import ctypes
 import os
+import subprocess
+import sys
 import tempfile
 
 import numpy as np
@@ -11,6 +14,29 @@ import pandas as pd
 
 import _tarnix_ext as tx
 from timing import row, section
+
+
+# The process's own peak (VmHWM), reset after the imports (ru_maxrss of a forked
+# child starts at its parent's, and an import may peak above its lasting size).
+PEAK = """
+import sys
+def peak_kib():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+{imports}
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+before = peak_kib()
+frame = ({read})(sys.argv[1])
+print(peak_kib() - before)
+"""
+
+
+def peak_mib(imports, read, path):
+    """Peak resident memory of one read in a fresh process, above its imports."""
+    code = PEAK.format(imports=imports, read=read)
+    done = subprocess.run([sys.executable, "-c", code, path], capture_output=True, text=True, check=True)
+    return int(done.stdout) / 1024
 
 
 def series_of(values):
@@ -26,8 +52,13 @@ with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "numbers.csv")
     data = (rng.standard_normal((10**6, 10)) * 1000).astype(np.float32)
     pd.DataFrame(data, columns=[f"c{i}" for i in range(10)]).to_csv(path, index=False, float_format="%.7g")
+    frame_mib = data.nbytes / 2**20
+    ours_mib = peak_mib("import _tarnix_ext as tx", "tx.read_csv", path)
+    theirs_mib = peak_mib("import numpy as np, pandas as pd", "lambda p: pd.read_csv(p, dtype=np.float32)", path)
     row("read_csv 10^6 x 10 vs pandas float32", lambda: tx.read_csv(path),
-        lambda: pd.read_csv(path, dtype=np.float32), rounds=5)
+        lambda: pd.read_csv(path, dtype=np.float32), rounds=5,
+        extra=f"peak above import: ours {ours_mib:.0f} MiB ({ours_mib / frame_mib:.2f}x frame), "
+              f"pandas {theirs_mib:.0f} MiB ({theirs_mib / frame_mib:.2f}x); frame {frame_mib:.0f} MiB")
 
 for distinct, label in ((10**3, "10^3"), (10**6, "10^6")):
     values = rng.integers(0, distinct, 10**7).astype(np.float32) / 7

@@ -1,12 +1,15 @@
 """read_csv: the frame a file gives, the number rules, and the exact error texts."""
+import os
 import pathlib
 import re
+import subprocess
 
 import numpy as np
 import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
+from conftest import run_child
 
 
 def raises(exc, text):
@@ -152,3 +155,87 @@ def test_generated_numbers_match_pandas(tx, tmp_path, rows):
     for key in "abcd":
         assert got[key] == bits(expected[key].to_numpy()).tolist()
         assert got[key] == bits(values[:, "abcd".index(key)]).tolist()
+
+
+DIGEST = '''
+def digest(df):
+    import ctypes, hashlib
+    h = hashlib.sha256()
+    for key in sorted(df.columns):
+        array = df.columns[key].data
+        h.update(key.encode() + b"\\0" + ctypes.string_at(array.data_ptr, 4 * df.row_count))
+    return f"{df.row_count} {h.hexdigest()}"
+'''
+exec(DIGEST)
+
+
+@pytest.fixture(scope="module")
+def multi_block(tmp_path_factory):
+    """About 20 MB (more than one read block): quoted fields with line ends, CR LF, empty lines."""
+    ends = ["\n\n", "\r\n", "\r\n"]
+    rows = [f'{i},"{i / 7:.5f}",{-i}e-3{ends[i % 3]}' for i in range(600_000)]
+    text = '\ufeff"first\r\nname",b,c\r\n' + "".join(rows) + '1,2,"open\n'
+    path = tmp_path_factory.mktemp("csv") / "multi_block.csv"
+    path.write_text(text, newline="")
+    return path, text
+
+
+def test_a_fifo_gives_the_frame_of_the_file(tx, tmp_path, multi_block):
+    path, _ = multi_block
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    # The writer is another process: this one holds the interpreter lock while it reads.
+    writer = subprocess.Popen(["sh", "-c", 'cat "$1" > "$2"', "sh", str(path), str(fifo)])
+    try:
+        from_fifo = tx.read_csv(str(fifo))
+    finally:
+        writer.wait(timeout=60)
+    from_file = tx.read_csv(str(path))
+    assert from_file.row_count == 600_001
+    assert digest(from_fifo) == digest(from_file)
+    assert columns(from_fifo)["first\r\nname"][-2:] == f32_bits(599_999, 1)
+
+
+def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
+    path, text = multi_block
+    code = DIGEST + "import _tarnix_ext as tx\nprint(digest(tx.read_csv('/dev/stdin')))"
+    assert run_child(code, stdin=text).strip() == digest(tx.read_csv(str(path)))
+
+
+BLOCK = 16 << 20  # the bytes read_csv reads per block
+
+
+@pytest.mark.parametrize("offset", [BLOCK - 3, BLOCK, BLOCK + 1], ids=["before", "at", "after"])
+def test_an_error_near_a_block_boundary_keeps_its_position(tx, write, offset):
+    # The bad record starts `offset` bytes in: rows of "1,2\r\n", one of them
+    # padded to land it there.
+    header = "a,b\r\n"
+    count, rest = divmod(offset - len(header), 5)
+    rows = ["1,2\r\n"] * count
+    rows[0] = "1," + "2" * (1 + rest) + "\r\n"
+    path = write(header + "".join(rows) + "3\r\n4,5\r\n")
+    with raises(ValueError, f"Failed to read record: CSV error: record {count + 1} (line: {count + 2}, "
+                f"byte: {offset}): found record with 1 fields, but the previous record has 2 fields"):
+        tx.read_csv(path)
+
+
+HOSTILE = """
+import resource, _tarnix_ext as tx
+with open("/proc/self/status") as f:
+    size = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (1 << 30), resource.RLIM_INFINITY))
+for path in ("/dev/urandom", "/dev/zero"):
+    try:
+        tx.read_csv(path)
+    except (ValueError, MemoryError) as error:
+        print(type(error).__name__, str(error)[:60])
+"""
+
+
+def test_endless_inputs_end_in_an_error():
+    # Random bytes fail in the first records, read from the first block; the NUL
+    # bytes of /dev/zero make one header field that never ends, held until
+    # memory (capped here) runs out.
+    out = run_child(HOSTILE).splitlines()
+    assert out[0].startswith("ValueError Failed to read ")
+    assert out[1].startswith("MemoryError")

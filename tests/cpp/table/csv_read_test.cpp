@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table/csv/float_column.h"
 #include "core/table/csv/read_csv.h"
 #include "core/table/csv/utf8.h"
 
@@ -44,14 +45,20 @@ struct ReadCase {
 // Shown in the test's name.
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
+// The default block, and blocks so small that records, quoted fields, CR LF
+// pairs and the byte order mark are cut between them.
+const ReadOptions kSmallBlocks[] = {{}, {1, 1}, {2, 1}, {3, 1}, {7, 1}};
+
 class ReadBytes : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadBytes, GivesTheColumns) {
   const ReadCase& c = GetParam();
-  auto frame = frame_from_bytes(c.bytes);
-  ASSERT_TRUE(frame.ok()) << frame.error().message;
-  EXPECT_EQ(frame->row_count(), c.rows);
-  EXPECT_EQ(columns_of(*frame), c.columns);
+  for (const ReadOptions& options : kSmallBlocks) {
+    auto frame = frame_from_bytes(c.bytes, std::nullopt, options);
+    ASSERT_TRUE(frame.ok()) << frame.error().message << " block " << options.block_bytes;
+    EXPECT_EQ(frame->row_count(), c.rows) << "block " << options.block_bytes;
+    EXPECT_EQ(columns_of(*frame), c.columns) << "block " << options.block_bytes;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,6 +95,8 @@ struct FailCase {
   const char* name;
   std::string bytes;
   const char* message;
+  // Reading fails right after the bytes with this text.
+  std::optional<std::string> read_error = std::nullopt;
 };
 
 // Shown in the test's name.
@@ -95,12 +104,16 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadFailure : public testing::TestWithParam<FailCase> {};
 
+// A read failure is met where a front-to-back read meets it: after the
+// records that ended before it, in the header row while that has not ended.
 TEST_P(ReadFailure, ReportsTheReadersText) {
   const FailCase& c = GetParam();
-  auto frame = frame_from_bytes(c.bytes);
-  ASSERT_FALSE(frame.ok());
-  EXPECT_EQ(frame.error().kind, ErrorKind::ValueError);
-  EXPECT_EQ(frame.error().message, c.message);
+  for (const ReadOptions& options : kSmallBlocks) {
+    auto frame = frame_from_bytes(c.bytes, c.read_error, options);
+    ASSERT_FALSE(frame.ok()) << "block " << options.block_bytes;
+    EXPECT_EQ(frame.error().kind, ErrorKind::ValueError);
+    EXPECT_EQ(frame.error().message, c.message) << "block " << options.block_bytes;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,14 +147,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 fields, but the "
                  "previous record has 2 fields"}));
 
-TEST(ReadFailure, AReadErrorIsMetWhereTheUnfinishedRecordBegins) {
-  const std::optional<std::string> io = "Input/output error (os error 5)";
-  EXPECT_EQ(frame_from_bytes("a,b", io).error().message, "Failed to read headers: Input/output error (os error 5)");
-  EXPECT_EQ(frame_from_bytes("a,b\n1,2\n3", io).error().message,
-            "Failed to read record: Input/output error (os error 5)");
-  EXPECT_EQ(frame_from_bytes("a,b\n1\n3", io).error().message,
-            "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 fields, but the "
-            "previous record has 2 fields");
+constexpr const char* kIo = "Input/output error (os error 5)";
+constexpr const char* kHeaderIo = "Failed to read headers: Input/output error (os error 5)";
+constexpr const char* kRecordIo = "Failed to read record: Input/output error (os error 5)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, ReadFailure,
+    testing::Values(FailCase{"nothing", "", kHeaderIo, kIo}, FailCase{"part_of_a_bom", "\xEF\xBB", kHeaderIo, kIo},
+                    FailCase{"unfinished_header", "a,b", kHeaderIo, kIo},
+                    FailCase{"only_empty_lines", "\n\r\n", kHeaderIo, kIo},
+                    FailCase{"line_end_inside_quoted_header", "\"a\n", kHeaderIo, kIo},
+                    FailCase{"after_the_header", "a,b\r", kRecordIo, kIo},
+                    FailCase{"unfinished_record", "a,b\n1,2\n3", kRecordIo, kIo},
+                    FailCase{"after_a_record", "a,b\n1,2\r\n", kRecordIo, kIo},
+                    FailCase{"line_end_inside_quoted_field", "a\n\"x\ny", kRecordIo, kIo},
+                    FailCase{"bad_record_before_the_failure", "a,b\n1\n3",
+                             "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 "
+                             "fields, but the previous record has 2 fields",
+                             kIo}));
+
+// Records, quoted fields (with line ends), CR LF pairs and the byte order mark
+// cut at every place between blocks, and reads that return a few bytes at a
+// time, as pipes do: the error keeps its record, line and byte.
+TEST(ReadBlocks, AnErrorReadsTheSameWhereverABlockEnds) {
+  const std::string text = "\xEF\xBB\xBF\r\na,\"b\r\nc\"\r\n\r\n1,\"2\"\"\"\r\n3,4\r\r\n\"5\n6\",7\n8\r\n";
+  const std::string expected =
+      "Failed to read record: CSV error: record 4 (line: 10, byte: 40): found record with 1 fields, but the previous "
+      "record has 2 fields";
+  for (std::size_t block = 1; block <= text.size() + 1; ++block) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
+      MemorySource source(text, std::nullopt, chunk);
+      const auto frame = read_frame(source, {block, 1});
+      ASSERT_FALSE(frame.ok());
+      EXPECT_EQ(frame.error().message, expected) << "block " << block << ", chunk " << chunk;
+    }
+  }
 }
 
 struct Utf8Case {
@@ -177,36 +217,57 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf8Prefix,
                                          Utf8Case{"\xF0\x9F\x98\x80!", 5}, Utf8Case{"\xF0\x9F\x98", 0},
                                          Utf8Case{"ab\x80", 2}, Utf8Case{"\xF5\x80\x80\x80", 0}));
 
-// The split read gives what the front-to-back read gives, errors included.
-TEST(ReadSplit, MatchesTheSingleRead) {
+// Reads in small blocks, split in pieces or not, give what one front-to-back
+// read of the whole input gives, errors included.
+TEST(ReadBlocks, MatchTheSingleRead) {
   std::mt19937_64 rng(7);
-  const char* fields[] = {"1", "-2.5", "", "x", "1e3", "nan", "\xC3\xA9", "\xFF"};
-  for (int round = 0; round < 200; ++round) {
-    std::string text = "a,b\n";
+  const char* fields[] = {"1", "-2.5", "", "x", "1e3", "nan", "\xC3\xA9", "\"q,\r\n\"\"\"", "\xFF"};
+  const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
+  for (int round = 0; round < 300; ++round) {
+    const bool quotes = round % 2 == 1;
+    std::string text = rng() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+    text += "a,b\n";
     const int records = static_cast<int>(rng() % 40);
     for (int r = 0; r < records; ++r) {
       const int width = rng() % 50 == 0 ? 1 : 2;
       for (int f = 0; f < width; ++f) {
         if (f) text += ',';
         // Invalid UTF-8 in one field of four hundred or so.
-        const std::size_t pick = rng() % 8;
-        text += pick == 7 && rng() % 4 ? fields[0] : fields[pick];
+        std::size_t pick = rng() % (quotes ? 9 : 7);
+        if (pick == 8 && rng() % 4) pick = 0;
+        text += fields[pick];
       }
-      const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
       text += ends[rng() % 4];
     }
-    const auto single = frame_from_bytes(text, std::nullopt, 1);
-    for (std::size_t pieces : {2, 3, 7}) {
-      const auto split = frame_from_bytes(text, std::nullopt, pieces);
-      ASSERT_EQ(single.ok(), split.ok()) << text;
-      if (single.ok()) {
-        EXPECT_EQ(columns_of(*split), columns_of(*single));
-        EXPECT_EQ(split->row_count(), single->row_count());
-      } else {
-        EXPECT_EQ(split.error().message, single.error().message);
+    const auto single = frame_from_bytes(text, std::nullopt, {text.size() + 1, 1});
+    for (std::size_t block : {1, 2, 3, 7, 64}) {
+      for (std::size_t pieces : {1, 2, 3, 7}) {
+        const auto split = frame_from_bytes(text, std::nullopt, {block, pieces});
+        ASSERT_EQ(single.ok(), split.ok()) << text;
+        if (single.ok()) {
+          EXPECT_EQ(columns_of(*split), columns_of(*single));
+          EXPECT_EQ(split->row_count(), single->row_count());
+        } else {
+          EXPECT_EQ(split.error().message, single.error().message) << text;
+        }
       }
     }
   }
+}
+
+// A column keeps its values across the move from the heap to a mapping of its own.
+TEST(FloatColumnTest, KeepsItsValuesAsItGrows) {
+  FloatColumn column;
+  constexpr std::size_t kCount = 700'000;  // 2.8 MB
+  for (std::size_t i = 0; i < kCount; ++i) column.push_back(static_cast<float>(i));
+  const std::vector<float> more = {-1.0f, -2.0f};
+  column.append(more);
+  column.pop_back();
+  ASSERT_EQ(column.size(), kCount + 1);
+  for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(column.values()[i], static_cast<float>(i));
+  EXPECT_EQ(column.values()[kCount], -1.0f);
+  column.release_front(kCount / 2);
+  EXPECT_EQ(column.values()[kCount / 2 + 1024], static_cast<float>(kCount / 2 + 1024));
 }
 
 }  // namespace

@@ -6,161 +6,309 @@
 #include <vector>
 
 #include "core/runtime/pool.h"
-#include "core/table/csv/file_bytes.h"
+#include "core/table/csv/float_column.h"
 #include "core/table/csv/records.h"
 
 namespace tarnix::table {
 namespace csv {
 namespace {
 
-constexpr std::uint64_t kParallelBytes = std::uint64_t{8} << 20;
-constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
+// A stretch of a block at least this long is split on the pool, in pieces of
+// at least kPieceBytes and of at least kBytesPerColumn per column (each piece
+// keeps a column of its own for every header field).
+constexpr std::size_t kParallelBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 17;
+constexpr std::size_t kBytesPerColumn = 64;
 
 Error header_error(const std::string& text) { return value_error("Failed to read headers: " + text); }
 Error record_error(const std::string& text) { return value_error("Failed to read record: " + text); }
 
-std::string shown(std::string_view file, const RecordFault& fault) {
-  return fault_text(fault, line_of(file, fault.byte));
+// Where a stretch of input begins: the number of the next record (the header
+// row is 0), its byte offset and its line.
+struct Position {
+  std::uint64_t record = 0;
+  std::uint64_t byte = 0;
+  std::uint64_t line = 1;
+};
+
+std::string shown(RecordFault fault, const Position& at) {
+  fault.record += at.record;
+  fault.byte += at.byte;
+  fault.line += at.line;
+  return fault_text(fault);
 }
 
 struct Piece {
-  std::uint64_t begin = 0, end = 0;
-  std::vector<std::vector<float>> columns;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::vector<FloatColumn> columns;  // used when the stretch has several pieces
   RowsRead read;
   bool out_of_memory = false;
 };
 
-// Piece boundaries: each just past a line end, so that every piece starts at
-// a record (no quote can make a line end part of a field here).
-std::vector<Piece> split(std::string_view file, std::uint64_t begin, std::uint64_t end, std::size_t count) {
-  std::vector<Piece> pieces;
-  std::uint64_t start = begin;
-  for (std::size_t i = 1; i <= count && start < end; ++i) {
-    std::uint64_t stop = end;
-    if (i < count) {
-      stop = std::max(start, begin + (end - begin) / count * i);
-      while (stop < end && file[stop] != '\n' && file[stop] != '\r') ++stop;
-      if (stop < end) ++stop;
-    }
-    if (stop > start) pieces.push_back(Piece{start, stop, {}, {}, false});
-    start = stop;
-  }
-  return pieces;
-}
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-std::size_t choose_pieces(std::string_view file, std::uint64_t begin, std::uint64_t end) {
-  const std::uint64_t bytes = end - begin;
+std::size_t choose_pieces(std::size_t bytes, bool quote, std::size_t width, std::size_t wanted) {
+  if (quote) return 1;  // a line end may lie inside a field
+  if (wanted != 0) return wanted;
   if (bytes < kParallelBytes) return 1;
-  if (std::memchr(file.data() + begin, '"', bytes)) return 1;
   const std::size_t threads = pool::thread_count();
   if (threads < 2) return 1;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(threads * 4, bytes / kPieceBytes));
+  return std::max<std::size_t>(1, std::min({threads * 4 - 1, bytes / kPieceBytes, bytes / (width * kBytesPerColumn)}));
 }
 
-// About how many records the bytes hold, from the line length of a sample at
-// their start (a little over, so that the columns rarely grow).
-std::size_t expected_records(std::string_view bytes) {
-  const std::string_view sample = bytes.substr(0, 1 << 16);
-  const auto lines = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n')) + 1;
-  return bytes.size() / std::max<std::size_t>(sample.size() / lines, 1) * 9 / 8 + 16;
+// Cuts [begin, end) into at most `count` pieces, each but the last ending just
+// past a line end; returns how many.
+std::size_t split(const char* begin, const char* end, std::size_t count, std::vector<Piece>& pieces) {
+  if (pieces.size() < count) pieces.resize(count);
+  const auto bytes = static_cast<std::size_t>(end - begin);
+  std::size_t made = 0;
+  const char* start = begin;
+  for (std::size_t i = 1; i <= count && start < end; ++i) {
+    const char* stop = end;
+    if (i < count) {
+      stop = std::max(start, begin + bytes / count * i);
+      while (stop < end && !is_line_end(*stop)) ++stop;
+      if (stop < end) ++stop;
+    }
+    if (stop > start) {
+      Piece& piece = pieces[made++];
+      piece.begin = start;
+      piece.end = stop;
+      piece.read = RowsRead();
+      piece.out_of_memory = false;
+    }
+    start = stop;
+  }
+  return made;
 }
 
-void read_piece(std::string_view file, Piece& piece, std::size_t width) {
+void read_piece(Piece& piece, bool at_end, std::span<FloatColumn> columns) {
   try {
-    piece.columns.resize(width);
-    const std::size_t expected = expected_records(file.substr(piece.begin, piece.end - piece.begin));
-    for (auto& column : piece.columns) column.reserve(expected);
-    piece.read = read_rows(file, piece.begin, piece.end, piece.columns);
+    piece.read = read_rows(piece.begin, piece.end, at_end, columns);
   } catch (const std::bad_alloc&) {
     piece.out_of_memory = true;
   }
 }
 
-// The first failure in file order, as a front-to-back read meets it.
-std::optional<Error> first_failure(std::string_view file, const std::vector<Piece>& pieces) {
-  std::uint64_t records_before = 1;  // the header row is record 0
-  for (const Piece& piece : pieces) {
-    if (piece.out_of_memory) return memory_error();
-    if (piece.read.fault) {
-      RecordFault fault = *piece.read.fault;
-      fault.record += records_before;
-      return record_error(shown(file, fault));
+// Appends the pieces' values to the columns, in record order.
+void append_pieces(std::span<const Piece> pieces, std::span<FloatColumn> columns) {
+  pool::parallel_for(columns.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      for (const Piece& piece : pieces) columns[i].append(piece.columns[i].values());
     }
-    records_before += piece.read.records;
+  });
+}
+
+// The column's values as a Float32 array. The column's pages go back to the
+// system as they are copied, so the two are never both whole.
+Result<CoreArray> take_array(FloatColumn& column) {
+  const std::size_t rows = column.size();
+  TARNIX_TRY(array, core_array_zeros(Shape{rows}, DType::Float32));
+  float* const out = array.values<float>().data();
+  const float* const in = column.values().data();
+  constexpr std::size_t kStep = std::size_t{1} << 21;
+  for (std::size_t start = 0; start < rows; start += kStep) {
+    const std::size_t stop = std::min(rows, start + kStep);
+    pool::parallel_for(stop - start, std::size_t{1} << 16, [&](std::size_t first, std::size_t last) {
+      std::memcpy(out + start + first, in + start + first, (last - first) * sizeof(float));
+    });
+    column.release_front(stop);
   }
+  column = FloatColumn();
+  return array;
+}
+
+Result<DataFrame> build_frame(const std::vector<std::string>& names, std::vector<FloatColumn>& columns) {
+  const std::size_t width = columns.size();
+  const std::uint64_t rows = width == 0 ? 0 : columns[0].size();
+  std::vector<Result<CoreArray>> arrays;
+  arrays.reserve(width);
+  for (std::size_t i = 0; i < width; ++i) arrays.emplace_back(CoreArray());
+  auto take = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) arrays[i] = take_array(columns[i]);
+  };
+  // Short columns side by side on the pool; long ones one after another,
+  // each copied on the pool.
+  if (rows < (std::size_t{1} << 16)) {
+    pool::parallel_for(width, rows * width < (std::uint64_t{1} << 20) ? width : 1, take);
+  } else {
+    take(0, width);
+  }
+  DataFrame frame;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (!arrays[i].ok()) return arrays[i].take_error();
+    frame.store(names[i], Series(names[i], share(std::move(arrays[i]).value()), default_index_labels(rows)));
+  }
+  frame.set_row_count(rows);
+  return frame;
+}
+
+// The reader's state between blocks.
+class Reader {
+ public:
+  Reader(ByteSource& source, const ReadOptions& options)
+      : source_(source), block_(std::max<std::size_t>(options.block_bytes, 1)), pieces_wanted_(options.pieces) {}
+
+  Result<DataFrame> run();
+
+ private:
+  // Reads the byte order mark and the header row from cur[pos, ...) if they
+  // are all there; moves pos and at_ past what was read.
+  std::optional<Error> read_header_row(const Block& cur, std::size_t& pos, Position& at);
+  // Reads the data records of cur[pos, end) while `next` (when not null) is
+  // filled; returns where reading stopped and moves at_ there.
+  Result<std::size_t> read_records(const Block& cur, std::size_t pos, Block* next);
+
+  ByteSource& source_;
+  const std::size_t block_;
+  const std::size_t pieces_wanted_;
+  Block blocks_[2];
+  Position at_;  // of the current block's first unread byte
+  bool bom_checked_ = false;
+  bool header_read_ = false;
+  std::vector<std::string> names_;
+  std::vector<FloatColumn> columns_;
+  std::vector<Piece> pieces_;
+};
+
+std::optional<Error> Reader::read_header_row(const Block& cur, std::size_t& pos, Position& at) {
+  if (!bom_checked_) {
+    if (cur.end - pos < 3 && cur.more()) return std::nullopt;
+    bom_checked_ = true;
+    if (std::string_view(cur.at(pos), std::min<std::size_t>(cur.end - pos, 3)) == "\xEF\xBB\xBF") {
+      pos += 3;
+      at.byte += 3;
+    }
+  }
+  HeaderRow header = read_header(cur.at(pos), cur.at(cur.end), cur.ended);
+  if (!header.complete) {
+    // The empty lines before the record are read; the record waits for more.
+    pos += header.start;
+    at.byte += header.start;
+    at.line += header.lines_before;
+    return std::nullopt;
+  }
+  if (header.fault) return header_error(shown(*header.fault, at));
+  pos += header.next;
+  at.byte += header.next;
+  at.line += header.line_ends;
+  at.record = 1;
+  header_read_ = true;
+  names_ = std::move(header.fields);
+  columns_.resize(names_.size());
   return std::nullopt;
 }
 
-Result<CoreArray> join_column(const std::vector<Piece>& pieces, std::size_t column, std::uint64_t rows) {
-  TARNIX_TRY(array, core_array_zeros(Shape{rows}, DType::Float32));
-  float* out = array.values<float>().data();
-  for (const Piece& piece : pieces) {
-    const auto& values = piece.columns[column];
-    if (!values.empty()) std::memcpy(out, values.data(), values.size() * sizeof(float));
-    out += values.size();
+Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Block* next) {
+  const std::size_t width = columns_.size();
+  const bool parse = header_read_ && width > 0 && pos < cur.end;
+  std::size_t count = 0;
+  if (parse) {
+    count = split(cur.at(pos), cur.at(cur.end), choose_pieces(cur.end - pos, cur.quote, width, pieces_wanted_),
+                  pieces_);
+    if (count > 1) {
+      for (std::size_t k = 0; k < count; ++k) {
+        pieces_[k].columns.resize(width);
+        for (FloatColumn& column : pieces_[k].columns) column.clear();
+      }
+    }
   }
-  return array;
+  const std::size_t reading = next ? 1 : 0;
+  auto task = [&](std::size_t i) {
+    if (i < reading) return fill(*next, source_, block_);
+    Piece& piece = pieces_[i - reading];
+    const bool last = i - reading + 1 == count;
+    read_piece(piece, cur.ended && last, count == 1 ? std::span<FloatColumn>(columns_) : std::span(piece.columns));
+  };
+  if (count + reading == 1) {
+    task(0);
+  } else if (count + reading > 1) {
+    pool::parallel_for(count + reading, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) task(i);
+    });
+  }
+  if (!parse) return pos;
+
+  // The first failure in input order, as a front-to-back read meets it.
+  Position at = at_;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Piece& piece = pieces_[k];
+    at.byte = at_.byte + static_cast<std::uint64_t>(piece.begin - cur.at(pos));
+    if (piece.out_of_memory) return memory_error();
+    if (piece.read.fault) return record_error(shown(*piece.read.fault, at));
+    at.record += piece.read.records;
+    at.line += piece.read.line_ends;
+  }
+  if (count > 1) append_pieces(std::span(pieces_.data(), count), columns_);
+  const Piece& last = pieces_[count - 1];
+  const auto stop = static_cast<std::size_t>(last.begin - cur.at(0)) + last.read.consumed;
+  at.byte = at_.byte + (stop - pos);
+  at_ = at;
+  return stop;
+}
+
+Result<DataFrame> Reader::run() {
+  if (!restart(blocks_[0], block_)) return memory_error();
+  fill(blocks_[0], source_, block_);
+  std::size_t c = 0;
+  bool progressed = true;
+  for (;;) {
+    Block& cur = blocks_[c];
+    Block& next = blocks_[1 - c];
+    std::size_t pos = cur.begin;
+    if (!header_read_) {
+      if (auto failure = read_header_row(cur, pos, at_)) return *failure;
+    }
+    // The next block is read while this one is parsed, unless this block
+    // holds one unfinished record (then it grows instead).
+    const bool read_ahead = cur.more() && progressed;
+    if (read_ahead && !restart(next, block_)) return memory_error();
+    TARNIX_TRY(cut, read_records(cur, pos, read_ahead ? &next : nullptr));
+    if (cur.error) return header_read_ ? record_error(*cur.error) : header_error(*cur.error);
+    if (cur.ended) break;
+
+    progressed = cut > cur.begin;
+    bool placed;
+    if (read_ahead && progressed) {
+      placed = carry(cur, cut, next);
+    } else if (read_ahead) {
+      placed = join(cur, next);
+    } else if (progressed) {
+      placed = restart(next, block_) && carry(cur, cut, next) && reserve(next, block_);
+      if (placed) fill(next, source_, block_);
+    } else {
+      // An unfinished record that outgrew its block: read as much again.
+      const std::size_t want = std::max(block_, cur.end - cur.begin);
+      placed = reserve(cur, want);
+      if (placed) fill(cur, source_, want);
+    }
+    if (!placed) return memory_error();
+    if (progressed) c = 1 - c;
+  }
+  for (Block& block : blocks_) block = Block();
+  pieces_.clear();
+  return build_frame(names_, columns_);
 }
 
 }  // namespace
 
-Result<DataFrame> frame_from_bytes(std::string_view file, const std::optional<std::string>& read_error,
-                                   std::size_t pieces_wanted) {
-  const std::uint64_t start = file.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  HeaderRow header = read_header(file, start);
-  if (header.fault) return header_error(shown(file, *header.fault));
+Result<DataFrame> read_frame(ByteSource& source, const ReadOptions& options) {
+  return Reader(source, options).run();
+}
 
-  // A read that failed part-way: the records that ended before the failure
-  // are read as usual; the failure is met where the unfinished one begins.
-  std::uint64_t end = file.size();
-  if (read_error) {
-    const bool header_ended = header.next > 0 && header.next <= end &&
-                              (file[header.next - 1] == '\n' || file[header.next - 1] == '\r');
-    if (!header_ended) return header_error(*read_error);
-    while (end > header.next && file[end - 1] != '\n' && file[end - 1] != '\r') --end;
-  }
-
-  const std::size_t width = header.fields.size();
-  std::vector<Piece> pieces;
-  if (width > 0 && header.next < end) {
-    const std::size_t count = pieces_wanted == 0 ? choose_pieces(file, header.next, end) : pieces_wanted;
-    pieces = split(file, header.next, end, count);
-    if (pieces.size() == 1) {
-      read_piece(file, pieces[0], width);
-    } else {
-      pool::parallel_for(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) read_piece(file, pieces[i], width);
-      });
-    }
-    if (auto failure = first_failure(file, pieces)) return *failure;
-  }
-  if (read_error) return record_error(*read_error);
-
-  std::uint64_t rows = 0;
-  for (const Piece& piece : pieces) rows += piece.read.records;
-  std::vector<Result<CoreArray>> arrays;
-  arrays.reserve(width);
-  for (std::size_t i = 0; i < width; ++i) arrays.emplace_back(CoreArray());
-  pool::parallel_for(width, rows * width < (std::uint64_t{1} << 20) ? width : 1,
-                     [&](std::size_t first, std::size_t last) {
-                       for (std::size_t i = first; i < last; ++i) arrays[i] = join_column(pieces, i, rows);
-                     });
-  DataFrame frame;
-  for (std::size_t i = 0; i < width; ++i) {
-    if (!arrays[i].ok()) return arrays[i].take_error();
-    frame.store(header.fields[i],
-                Series(header.fields[i], share(std::move(arrays[i]).value()), default_index_labels(rows)));
-  }
-  frame.set_row_count(width == 0 ? 0 : rows);
-  return frame;
+Result<DataFrame> frame_from_bytes(std::string_view bytes, const std::optional<std::string>& read_error,
+                                   const ReadOptions& options) {
+  MemorySource source(bytes, read_error);
+  return read_frame(source, options);
 }
 
 }  // namespace csv
 
 Result<DataFrame> read_csv(const std::string& path) {
   try {
-    TARNIX_TRY(bytes, csv::read_file(path));
-    return csv::frame_from_bytes(bytes.view(), bytes.read_error);
+    TARNIX_TRY(source, csv::FileSource::open(path));
+    return csv::read_frame(source);
   } catch (const std::bad_alloc&) {
     return memory_error();
   }

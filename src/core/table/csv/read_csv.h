@@ -10,9 +10,12 @@
 // (records.h) or the system's read error; MemoryError. Reading stops at the
 // first error and returns no partial frame.
 //
-// Large files without any quote character are split at line ends and read on
-// the pool; the result and any error (record number, line, byte) are those of
-// a front-to-back read.
+// The input is read front to back in blocks (input_blocks.h), so memory holds
+// the columns being built and a few blocks, whatever the input's size. A large
+// block without any quote character is split at line ends and read on the
+// pool. The result and any error (record number, line, byte) are those of a
+// front-to-back read of the whole input, and a read failure is reported where
+// such a read meets it: after the records that ended before it.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/table/csv/input_blocks.h"
 #include "core/table/data_frame.h"
 
 namespace tarnix::table {
@@ -29,12 +33,21 @@ Result<DataFrame> read_csv(const std::string& path);
 
 namespace csv {
 
-// The frame of the file's bytes. `pieces` 0 chooses by size; 1 reads front to
-// back; more splits a quote-free input into that many pieces at line ends (to
-// check the split against the single read). `read_error` is the system's text
-// when reading stopped early after these bytes.
-Result<DataFrame> frame_from_bytes(std::string_view file, const std::optional<std::string>& read_error = std::nullopt,
-                                   std::size_t pieces = 0);
+struct ReadOptions {
+  std::size_t block_bytes = std::size_t{16} << 20;  // fresh bytes read per block
+  // 0 chooses by size; 1 reads each block front to back; more splits every
+  // quote-free block into that many pieces at line ends (to check the split
+  // against the single read).
+  std::size_t pieces = 0;
+};
+
+// The frame of everything the source gives.
+Result<DataFrame> read_frame(ByteSource& source, const ReadOptions& options = {});
+
+// The frame of the bytes; `read_error` is the system's text when reading
+// failed right after them.
+Result<DataFrame> frame_from_bytes(std::string_view bytes, const std::optional<std::string>& read_error = std::nullopt,
+                                   const ReadOptions& options = {});
 
 }  // namespace csv
 }  // namespace tarnix::table

@@ -1,5 +1,6 @@
 #include "core/table/csv/records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/table/csv/number_text.h"
@@ -11,9 +12,18 @@ namespace {
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 bool ends_field(char c) { return c == ',' || is_line_end(c); }
 
-const char* skip_empty_lines(const char* p, const char* end) {
-  while (p != end && is_line_end(*p)) ++p;
+// Whether the byte at p ends a line (p[-1] is readable).
+bool counts_as_line_end(const char* p) { return *p == '\r' || (*p == '\n' && p[-1] != '\r'); }
+
+const char* skip_empty_lines(const char* p, const char* end, std::uint64_t& line_ends) {
+  for (; p != end && is_line_end(*p); ++p) line_ends += counts_as_line_end(p);
   return p;
+}
+
+std::uint64_t line_ends_in(const char* p, const char* end) {
+  std::uint64_t count = 0;
+  for (; p != end; ++p) count += counts_as_line_end(p);
+  return count;
 }
 
 const char* find_field_end(const char* p, const char* end) {
@@ -21,25 +31,25 @@ const char* find_field_end(const char* p, const char* end) {
   return p;
 }
 
-// A quoted field starting at its opening quote: its text into out; returns
-// where the field ends (at a delimiter, a line end or the end).
-const char* read_quoted(const char* p, const char* end, std::string& out) {
-  out.clear();
+// A quoted field starting at its opening quote: its text into out (when not
+// null); returns where the field ends (at a delimiter, a line end or the end).
+const char* read_quoted(const char* p, const char* end, std::string* out) {
+  if (out) out->clear();
   ++p;
   for (;;) {
     const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
     if (!quote) {
-      out.append(p, end);
+      if (out) out->append(p, end);
       return end;
     }
-    out.append(p, quote);
+    if (out) out->append(p, quote);
     p = quote + 1;
     if (p == end || *p != '"') break;
-    out.push_back('"');
+    if (out) out->push_back('"');
     ++p;
   }
   const char* field_end = find_field_end(p, end);
-  out.append(p, field_end);
+  if (out) out->append(p, field_end);
   return field_end;
 }
 
@@ -54,89 +64,104 @@ struct Utf8Watch {
     if (valid != bytes.size()) first_invalid.emplace(field, valid);
   }
 
-  std::optional<RecordFault> fault(std::uint64_t record, std::uint64_t byte) const {
+  std::optional<RecordFault> fault(std::uint64_t record, std::uint64_t byte, std::uint64_t line) const {
     if (!first_invalid) return std::nullopt;
     RecordFault f;
     f.kind = RecordFault::Kind::InvalidUtf8;
     f.record = record;
     f.byte = byte;
+    f.line = line;
     f.field = first_invalid->first;
     f.valid_up_to = first_invalid->second;
     return f;
   }
 };
 
-}  // namespace
+struct RecordEnd {
+  const char* next;  // past the line end, or `end`
+  bool ended;        // a line end was met
+  std::uint64_t line_ends;
+};
 
-std::uint64_t line_of(std::string_view file, std::uint64_t offset) noexcept {
-  std::uint64_t line = 1;
-  for (std::uint64_t i = 0; i < offset; ++i) {
-    if (file[i] == '\n' || (file[i] == '\r' && (i + 1 >= file.size() || file[i + 1] != '\n'))) ++line;
+// Walks the header record at p, collecting its fields when `fields` is not null.
+RecordEnd walk_header(const char* p, const char* end, std::vector<std::string>* fields, Utf8Watch& utf8) {
+  std::string field;
+  std::uint64_t line_ends = 0;
+  for (;;) {
+    const char* field_end;
+    if (p != end && *p == '"') {
+      field_end = read_quoted(p, end, fields ? &field : nullptr);
+      line_ends += line_ends_in(p + 1, field_end);
+    } else {
+      field_end = find_field_end(p, end);
+      if (fields) field.assign(p, field_end);
+    }
+    if (fields) {
+      utf8.check(fields->size(), field);
+      fields->push_back(std::move(field));
+    }
+    p = field_end;
+    if (p == end) return {p, false, line_ends};
+    // The byte before a line end that ends a record is never a CR.
+    if (*p++ != ',') return {p, true, line_ends + 1};
   }
-  return line;
 }
 
-std::string fault_text(const RecordFault& f, std::uint64_t line) {
+}  // namespace
+
+std::string fault_text(const RecordFault& f) {
   using std::to_string;
   if (f.kind == RecordFault::Kind::FieldCount) {
-    return "CSV error: record " + to_string(f.record) + " (line: " + to_string(line) + ", byte: " + to_string(f.byte) +
-           "): found record with " + to_string(f.found) + " fields, but the previous record has " +
+    return "CSV error: record " + to_string(f.record) + " (line: " + to_string(f.line) + ", byte: " +
+           to_string(f.byte) + "): found record with " + to_string(f.found) + " fields, but the previous record has " +
            to_string(f.expected) + " fields";
   }
-  return "CSV parse error: record " + to_string(f.record) + " (line " + to_string(line) + ", field: " +
+  return "CSV parse error: record " + to_string(f.record) + " (line " + to_string(f.line) + ", field: " +
          to_string(f.field) + ", byte: " + to_string(f.byte) + "): invalid utf-8: invalid UTF-8 in field " +
          to_string(f.field) + " near byte index " + to_string(f.valid_up_to);
 }
 
-HeaderRow read_header(std::string_view file, std::uint64_t start) {
-  const char* const base = file.data();
-  const char* const end = base + file.size();
+HeaderRow read_header(const char* begin, const char* end, bool at_end) {
   HeaderRow header;
-  const char* p = skip_empty_lines(base + start, end);
+  const char* p = skip_empty_lines(begin, end, header.lines_before);
+  header.start = static_cast<std::uint64_t>(p - begin);
+  header.next = header.start;
+  header.line_ends = header.lines_before;
   if (p == end) {
-    header.next = file.size();
+    header.complete = at_end;
     return header;
   }
-  const auto record_byte = static_cast<std::uint64_t>(p - base);
+  // Find the record's end first, so that a record still growing costs no copies.
   Utf8Watch utf8;
-  std::string field;
-  for (;;) {
-    const char* field_end;
-    if (p != end && *p == '"') {
-      field_end = read_quoted(p, end, field);
-    } else {
-      field_end = find_field_end(p, end);
-      field.assign(p, field_end);
-    }
-    utf8.check(header.fields.size(), field);
-    header.fields.push_back(std::move(field));
-    p = field_end;
-    if (p == end || *p++ != ',') break;
-  }
-  header.next = static_cast<std::uint64_t>(p - base);
-  header.fault = utf8.fault(0, record_byte);
+  const RecordEnd found = walk_header(p, end, nullptr, utf8);
+  if (!found.ended && !at_end) return header;
+  walk_header(p, end, &header.fields, utf8);
+  header.complete = true;
+  header.next = static_cast<std::uint64_t>(found.next - begin);
+  header.line_ends += found.line_ends;
+  header.fault = utf8.fault(0, header.start, header.lines_before);
   return header;
 }
 
-RowsRead read_rows(std::string_view file, std::uint64_t begin, std::uint64_t end_offset,
-                   std::span<std::vector<float>> columns) {
-  const char* const base = file.data();
-  const char* const end = base + end_offset;
+RowsRead read_rows(const char* begin, const char* end, bool at_end, std::span<FloatColumn> columns) {
   const std::uint64_t width = columns.size();
   RowsRead rows;
   std::string quoted;
-  const char* p = base + begin;
+  const char* p = begin;
   for (;;) {
-    p = skip_empty_lines(p, end);
+    p = skip_empty_lines(p, end, rows.line_ends);
     if (p == end) break;
     const char* const record_start = p;
+    const std::uint64_t lines_before = rows.line_ends;
     Utf8Watch utf8;
     std::uint64_t field = 0;
+    bool ended = false;
     for (;;) {
       float value;
       const char* field_end;
       if (p != end && *p == '"') {
-        field_end = read_quoted(p, end, quoted);
+        field_end = read_quoted(p, end, &quoted);
+        rows.line_ends += line_ends_in(p + 1, field_end);
         value = number_from_text(quoted);
         utf8.check(field, quoted);
       } else {
@@ -153,24 +178,39 @@ RowsRead read_rows(std::string_view file, std::uint64_t begin, std::uint64_t end
       if (field < width) columns[field].push_back(value);
       ++field;
       p = field_end;
-      if (p == end || *p++ != ',') break;
+      if (p == end) break;
+      if (*p++ != ',') {
+        ended = true;
+        ++rows.line_ends;
+        break;
+      }
+    }
+    const auto record_byte = static_cast<std::uint64_t>(record_start - begin);
+    if (!ended && !at_end) {
+      // The record may go on in the bytes that follow: it is read again then.
+      for (std::uint64_t i = 0; i < std::min(field, width); ++i) columns[i].pop_back();
+      rows.line_ends = lines_before;
+      rows.consumed = record_byte;
+      return rows;
     }
     if (field != width) {
       RecordFault f;
       f.kind = RecordFault::Kind::FieldCount;
       f.record = rows.records;
-      f.byte = static_cast<std::uint64_t>(record_start - base);
+      f.byte = record_byte;
+      f.line = lines_before;
       f.found = field;
       f.expected = width;
       rows.fault = f;
       return rows;
     }
-    if (auto fault = utf8.fault(rows.records, static_cast<std::uint64_t>(record_start - base))) {
+    if (auto fault = utf8.fault(rows.records, record_byte, lines_before)) {
       rows.fault = fault;
       return rows;
     }
     ++rows.records;
   }
+  rows.consumed = static_cast<std::uint64_t>(end - begin);
   return rows;
 }
 

@@ -9,18 +9,28 @@
 // quoted field still open at the end of the input ends there. The last record
 // may lack a line end.
 //
+// The readers work on a stretch of the input, [begin, end), of which begin[-1]
+// must be readable: it is the byte before the stretch (any byte but CR at the
+// start of the input). When `at_end` is false more input may follow `end`, and
+// a record that reaches `end` without a line end is left unread: its bytes are
+// read again once the rest is in. Positions are offsets from `begin`.
+//
+// Lines are counted as the reader passes them: every CR and every LF that
+// does not follow a CR ends a line, so CR LF counts once, whether or not the
+// two bytes are read in the same stretch.
+//
 // Errors carry the record number (0 is the header row), the offset of the
-// record's first byte in the file and what went wrong; the line number is
-// derived from the file's bytes only when an error is shown (line_of). A
-// record with the wrong field count is reported before invalid UTF-8 in it.
+// record's first byte, the line ends before it and what went wrong. A record
+// with the wrong field count is reported before invalid UTF-8 in it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "core/table/csv/float_column.h"
 
 namespace tarnix::table::csv {
 
@@ -29,6 +39,7 @@ struct RecordFault {
   Kind kind = Kind::FieldCount;
   std::uint64_t record = 0;
   std::uint64_t byte = 0;
+  std::uint64_t line = 0;  // the record's line, from 1 (the readers give the line ends before it)
   // FieldCount: the record's field count and the header row's.
   std::uint64_t found = 0;
   std::uint64_t expected = 0;
@@ -37,30 +48,33 @@ struct RecordFault {
   std::uint64_t valid_up_to = 0;
 };
 
-// 1 + the line ends (CR, LF, or CR LF as one) in file[0, offset).
-std::uint64_t line_of(std::string_view file, std::uint64_t offset) noexcept;
-
-// The reader's text for the fault, with the record's line.
-std::string fault_text(const RecordFault& fault, std::uint64_t line);
+// The reader's text for the fault.
+std::string fault_text(const RecordFault& fault);
 
 struct HeaderRow {
-  std::vector<std::string> fields;  // empty: the input holds no record
-  std::uint64_t next = 0;           // offset where the data records begin
+  // False when the first record has not ended by `end` and more input may follow.
+  bool complete = false;
+  std::vector<std::string> fields;  // empty: the input holds no record (or none yet)
+  std::uint64_t start = 0;          // where the record begins (past the empty lines before it)
+  std::uint64_t next = 0;           // where the data records begin
+  std::uint64_t lines_before = 0;   // line ends before `start`
+  std::uint64_t line_ends = 0;      // line ends before `next`
   std::optional<RecordFault> fault;
 };
 
-// Reads the first record of file[start, ...) (start is past a byte order mark).
-HeaderRow read_header(std::string_view file, std::uint64_t start);
+// Reads the first record. Its fields are collected only once it is complete.
+HeaderRow read_header(const char* begin, const char* end, bool at_end);
 
 struct RowsRead {
   std::uint64_t records = 0;         // records read (before the fault, if any)
-  std::optional<RecordFault> fault;  // its record number counts from 0 within this piece
+  std::uint64_t consumed = 0;        // bytes read: up to a record left unread, else all
+  std::uint64_t line_ends = 0;       // line ends in the bytes read
+  std::optional<RecordFault> fault;  // its record counts from 0 within this stretch
 };
 
-// Reads the data records of file[begin, end), which starts at a record (or at
+// Reads the data records of [begin, end), which starts at a record (or at
 // empty lines before one), appending field i of every record to columns[i]
 // as a number (number_text.h). Stops at the first fault.
-RowsRead read_rows(std::string_view file, std::uint64_t begin, std::uint64_t end,
-                   std::span<std::vector<float>> columns);
+RowsRead read_rows(const char* begin, const char* end, bool at_end, std::span<FloatColumn> columns);
 
 }  // namespace tarnix::table::csv
