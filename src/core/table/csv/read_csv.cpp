@@ -46,8 +46,6 @@ struct Piece {
   bool out_of_memory = false;
 };
 
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-
 std::size_t choose_pieces(std::size_t bytes, bool quote, std::size_t width, std::size_t wanted) {
   if (quote) return 1;  // a line end may lie inside a field
   if (wanted != 0) return wanted;

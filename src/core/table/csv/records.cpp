@@ -9,7 +9,6 @@
 namespace tarnix::table::csv {
 namespace {
 
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 bool ends_field(char c) { return c == ',' || is_line_end(c); }
 
 // Whether the byte at p ends a line (p[-1] is readable).

@@ -34,6 +34,9 @@
 
 namespace tarnix::table::csv {
 
+// CR or LF: a byte that ends a record.
+inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
 struct RecordFault {
   enum class Kind { FieldCount, InvalidUtf8 };
   Kind kind = Kind::FieldCount;
