@@ -1,6 +1,6 @@
 """Matrix products and Cholesky against NumPy (which links the same OpenBLAS).
 Goals: CBLAS products at 2048^3 and 4096^3 at most 1.05x NumPy's a @ b; the
-parallel pure path at 2048^3 at most 1.5x; 8x8 and 64x64 products per call
+parallel pure path at 2048^3 at most 1.3x on an AVX-512 machine (1.5x with AVX2); 8x8 and 64x64 products per call
 faster than a @ b (ratio below 1); Cholesky at 1024 and 2048 at most 1.05x
 np.linalg.cholesky. Ours includes allocating the zero-filled result."""
 import ctypes
@@ -45,6 +45,8 @@ def main(only_pure=False):
     if only_pure:
         x = to_core(a)
         row(f"matmul {n}^3 (parallel pure path)", lambda: x.matmul(x), lambda: a @ a, rounds=5)
+        tx.set_backend_policy(8)  # RustParallel chosen by policy rather than by the library choice
+        row(f"matmul {n}^3 (pure path, policy RustParallel)", lambda: x.matmul(x), lambda: a @ a, rounds=5)
         return
     # The pure path is the library choice of a process started with TARNIX_BACKEND=rust.
     env = dict(os.environ, TARNIX_BACKEND="rust")
