@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,11 +121,8 @@ TEST(SerialProduct, EachEigenBuildWithinTheRoundingBound) {
   const CpuFeatures& cpu = cpu_features();
   if (!(cpu.avx2 && cpu.fma)) GTEST_SKIP() << "no AVX2+FMA";
   const std::uint64_t m = 97, k = 1031, n = 75;
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> pick(-1.0f, 1.0f);
-  std::vector<float> a(m * k), b(k * n);
-  for (float& x : a) x = pick(rng);
-  for (float& x : b) x = pick(rng);
+  const auto a = testing::uniform_values(m * k, 11);
+  const auto b = testing::uniform_values(k * n, 111);
   const double u = std::ldexp(1.0, -24);
   const double gamma = k * u / (1 - k * u);
   using Build = bool (*)(const float*, const float*, float*, std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
@@ -189,11 +185,8 @@ TEST(MatmulPool, RunsEveryPieceOnceFromManyCallers) {
 // writes through aligned copies and gives the bits of the aligned product.
 TEST(ParallelProduct, MisalignedOperandsGiveTheAlignedResult) {
   const std::uint64_t m = 130, k = 70, n = 90;
-  std::mt19937 rng(12);
-  std::uniform_real_distribution<float> pick(-1.0f, 1.0f);
-  std::vector<float> a(m * k), b(k * n);
-  for (float& x : a) x = pick(rng);
-  for (float& x : b) x = pick(rng);
+  const auto a = testing::uniform_values(m * k, 12);
+  const auto b = testing::uniform_values(k * n, 112);
   for (std::uint64_t threads : {1u, 4u}) {
     auto expected = testing::nan_filled(m * n);
     ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), expected.data(), m, k, n, threads).ok());
