@@ -49,7 +49,11 @@ def main(only_pure=False):
         row(f"matmul {n}^3 (pure path, policy RustParallel)", lambda: x.matmul(x), lambda: a @ a, rounds=5)
         return
     # The pure path is the library choice of a process started with TARNIX_BACKEND=rust.
+    # After each a @ b OpenBLAS's threads spin for about 0.1 s (2^28 cycles) before they
+    # sleep; the rows alternate the two sides, so without a short timeout our product
+    # would share the cores with NumPy's idle threads.
     env = dict(os.environ, TARNIX_BACKEND="rust")
+    env.setdefault("OPENBLAS_THREAD_TIMEOUT", "4")
     here = pathlib.Path(__file__).resolve().parent
     done = subprocess.run([sys.executable, "-c", "import sys; sys.path.insert(0, %r); import bench_linalg as b;"
                            " b.main(only_pure=True)" % str(here)], env=env, capture_output=True, text=True)
