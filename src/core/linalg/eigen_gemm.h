@@ -6,13 +6,13 @@
 // both files to instantiate the same Eigen templates under the same names, the
 // linker could keep the AVX-512 copy for the AVX2 path (illegal instructions on
 // a processor without AVX-512) or the AVX2 copy for the AVX-512 path. So each
-// file renames Eigen's namespace (TARNIX_EIGEN_NAMESPACE, defined before this
-// header) and its instantiations are its own, and the function below has
-// internal linkage.
+// file renames Eigen's namespace (TARNIX_EIGEN_NAMESPACE) and its instantiations
+// are its own. TARNIX_EIGEN_GEMM names the entry point this header defines
+// there (declared in serial_matmul.h).
 #pragma once
 
-#ifndef TARNIX_EIGEN_NAMESPACE
-#error "define TARNIX_EIGEN_NAMESPACE (a namespace name of this ISA build) before including eigen_gemm.h"
+#if !defined(TARNIX_EIGEN_NAMESPACE) || !defined(TARNIX_EIGEN_GEMM)
+#error "define TARNIX_EIGEN_NAMESPACE and TARNIX_EIGEN_GEMM before including eigen_gemm.h"
 #endif
 
 #define EIGEN_DONT_PARALLELIZE
@@ -28,13 +28,12 @@
 #include <cstdint>
 #include <new>
 
-namespace tarnix {
-namespace {
+#include "core/linalg/serial_matmul.h"
 
-// C = A x B (row-major, C overwritten) by Eigen's product; false when Eigen
-// could not allocate its packing buffers.
-bool eigen_gemm(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
-                std::uint64_t n) noexcept {
+namespace tarnix {
+
+bool TARNIX_EIGEN_GEMM(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
+                       std::uint64_t n) noexcept {
   using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
   const auto rows = static_cast<Eigen::Index>(m);
   const auto inner = static_cast<Eigen::Index>(k);
@@ -45,10 +44,9 @@ bool eigen_gemm(const float* a, const float* b, float* c, std::uint64_t m, std::
     Eigen::Map<Matrix> out(c, rows, cols);
     out.noalias() = lhs * rhs;
   } catch (const std::bad_alloc&) {
-    return false;
+    return false;  // Eigen could not allocate its packing buffers
   }
   return true;
 }
 
-}  // namespace
 }  // namespace tarnix
