@@ -126,7 +126,7 @@ def test_empty_inner_dimension_overwrites_the_output_with_zeros(policy):
 # has it. Its rounding differs from NumPy's, but every element must lie within the
 # bound of a k-term single-precision dot product in any order,
 # |C - AB| <= gamma_k (|A| |B|), gamma_k = k u / (1 - k u), u = 2^-24, against the
-# product in double precision. Operands at byte offsets 1 to 3 from float alignment
+# product in double precision (plus its own error, at most k 2^-53 (|A| |B|)). Operands at byte offsets 1 to 3 from float alignment
 # (a raw numpy byte buffer) give the bits of the aligned product.
 PURE_PRODUCT = """
 import numpy as np, _tarnix_ext as tx
@@ -148,7 +148,7 @@ for m, k, n in ((300, 1000, 200), (31, 300, 300), (2, 4000, 70)):
     c = product(a, b, 0)
     a64, b64 = a.astype(np.float64), b.astype(np.float64)
     u = 2.0 ** -24
-    bound = k * u / (1 - k * u) * (np.abs(a64) @ np.abs(b64))
+    bound = (k * u / (1 - k * u) + k * 2.0 ** -53) * (np.abs(a64) @ np.abs(b64))
     assert (np.abs(c - a64 @ b64) <= bound).all(), (m, k, n)
     for offset in (1, 2, 3):
         assert np.array_equal(product(a, b, offset), c), (m, k, n, offset)

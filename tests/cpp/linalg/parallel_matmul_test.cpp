@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KernelFor, ::testing::ValuesIn(kKernelChoices));
 // so they need not agree to the bit. Each must lie within the rounding-error
 // bound of a k-term single-precision dot product in any summation order,
 // |C - AB| <= gamma_k * (|A| |B|) with gamma_k = k u / (1 - k u), u = 2^-24,
-// against the product formed in double precision (exact to far below that).
+// against the product formed in double precision (plus that reference's own
+// error, at most k 2^-53 (|A| |B|)); so the two builds differ by at most twice
+// that.
 TEST(SerialProduct, EachEigenBuildWithinTheRoundingBound) {
   const CpuFeatures& cpu = cpu_features();
   if (!(cpu.avx2 && cpu.fma)) GTEST_SKIP() << "no AVX2+FMA";
@@ -124,7 +126,7 @@ TEST(SerialProduct, EachEigenBuildWithinTheRoundingBound) {
   const auto a = testing::uniform_values(m * k, 11);
   const auto b = testing::uniform_values(k * n, 111);
   const double u = std::ldexp(1.0, -24);
-  const double gamma = k * u / (1 - k * u);
+  const double gamma = k * u / (1 - k * u) + k * std::ldexp(1.0, -53);
   using Build = bool (*)(const float*, const float*, float*, std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
   std::vector<std::pair<const char*, Build>> builds = {{"AVX2", eigen_matmul_f32_avx2}};
   if (cpu.avx512f) builds.push_back({"AVX-512", eigen_matmul_f32_avx512});
