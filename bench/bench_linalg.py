@@ -1,8 +1,8 @@
 """Matrix products and Cholesky against NumPy's a @ b and np.linalg.cholesky, which run
 on the same OpenBLAS. Goals: CBLAS products at 2048^3 and 4096^3 at most 1.05x; the
-parallel pure path at 2048^3 at most 1.5x; 8x8 and 64x64 products per call faster
-than a @ b (ratio below 1); Cholesky at 1024 and 2048 at most 1.05x. Ours includes
-allocating the zero-filled result."""
+parallel pure path at 2048^3 at most 1.3x on an AVX-512 machine (1.5x with AVX2); 8x8
+and 64x64 products per call faster than a @ b (ratio below 1); Cholesky at 1024 and 2048
+at most 1.05x. Ours includes allocating the zero-filled result."""
 import ctypes
 import os
 import pathlib
@@ -49,9 +49,15 @@ def main(only_pure=False):
     if only_pure:
         x = to_core(a)
         row(f"matmul {n}^3 (parallel pure path)", lambda: x.matmul(x), lambda: a @ a, rounds=5)
+        tx.set_backend_policy(8)  # RustParallel chosen by policy rather than by the library choice
+        row(f"matmul {n}^3 (pure path, policy RustParallel)", lambda: x.matmul(x), lambda: a @ a, rounds=5)
         return
     # The pure path is the library choice of a process started with TARNIX_BACKEND=rust.
+    # After each a @ b OpenBLAS's threads spin for about 0.1 s (2^28 cycles) before they
+    # sleep; the rows alternate the two sides, so without a short timeout our product
+    # would share the cores with NumPy's idle threads.
     env = dict(os.environ, TARNIX_BACKEND="rust")
+    env.setdefault("OPENBLAS_THREAD_TIMEOUT", "4")
     here = pathlib.Path(__file__).resolve().parent
     done = subprocess.run([sys.executable, "-c", "import sys; sys.path.insert(0, %r); import bench_linalg as b;"
                            " b.main(only_pure=True)" % str(here)], env=env, capture_output=True, text=True)

@@ -122,6 +122,45 @@ def test_empty_inner_dimension_overwrites_the_output_with_zeros(policy):
     assert out == "ok\n"
 
 
+# The pure path (policy 8) on random values: the AVX-512 build where the processor
+# has it. Its rounding differs from NumPy's, but every element must lie within the
+# bound of a k-term single-precision dot product in any order,
+# |C - AB| <= gamma_k (|A| |B|), gamma_k = k u / (1 - k u), u = 2^-24, against the
+# product in double precision (plus its own error, at most k 2^-53 (|A| |B|)). Operands at byte offsets 1 to 3 from float alignment
+# (a raw numpy byte buffer) give the bits of the aligned product.
+PURE_PRODUCT = """
+import numpy as np, _tarnix_ext as tx
+tx.set_backend_policy(8)
+def product(a, b, offset):
+    m, k = a.shape
+    n = b.shape[1]
+    regions = [np.zeros(x.nbytes + 4, np.uint8) for x in (a, b, np.empty((m, n), np.float32))]
+    regions[0][offset:offset + a.nbytes] = a.view(np.uint8).ravel()
+    regions[1][offset:offset + b.nbytes] = b.view(np.uint8).ravel()
+    regions[2][:] = 0xff
+    tx.array_matmul_2d_f32(*(r.ctypes.data + offset for r in regions), m, k, n)
+    assert tx.explain_last_dispatch().startswith("matmul \u2192 RustParallel")
+    return regions[2][offset:offset + 4 * m * n].copy().view(np.float32).reshape(m, n)
+rng = np.random.default_rng(5)
+for m, k, n in ((300, 1000, 200), (31, 300, 300), (2, 4000, 70)):
+    a = rng.uniform(-1, 1, (m, k)).astype(np.float32)
+    b = rng.uniform(-1, 1, (k, n)).astype(np.float32)
+    c = product(a, b, 0)
+    a64, b64 = a.astype(np.float64), b.astype(np.float64)
+    u = 2.0 ** -24
+    bound = (k * u / (1 - k * u) + k * 2.0 ** -53) * (np.abs(a64) @ np.abs(b64))
+    assert (np.abs(c - a64 @ b64) <= bound).all(), (m, k, n)
+    for offset in (1, 2, 3):
+        assert np.array_equal(product(a, b, offset), c), (m, k, n, offset)
+print("ok")
+"""
+
+
+def test_pure_product_within_the_rounding_bound_and_alike_at_any_alignment():
+    out, _ = child(PURE_PRODUCT)
+    assert out == "ok\n"
+
+
 # ---- explain_last_dispatch --------------------------------------------------
 
 def test_explanation_before_any_product():

@@ -13,8 +13,10 @@ namespace tarnix {
 // Split only when m >= 32, threads >= 2 and m*k*n > 262,144: then into bands of
 // max(ceil(m / threads), 32) rows, at most `threads` of them, on the pool
 // (whose size the first split product fixes). Otherwise one serial product on
-// the calling thread. MemoryError when the serial product's working memory
-// cannot be allocated.
+// the calling thread. The operands may lie at any byte address: those that are
+// not float-aligned are computed through an aligned copy, with the same result.
+// MemoryError when that copy or the serial product's working memory cannot be
+// allocated.
 Result<void> parallel_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
                                  std::uint64_t n, std::uint64_t threads);
 

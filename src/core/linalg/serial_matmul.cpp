@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/runtime/cpu_features.h"
-
 namespace tarnix {
 void loop_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
                      std::uint64_t n) noexcept {
@@ -19,10 +17,18 @@ void loop_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, 
   }
 }
 
+SerialKernel serial_kernel_for(const CpuFeatures& cpu) noexcept {
+  if (!(cpu.avx2 && cpu.fma)) return SerialKernel::Loop;
+  return cpu.avx512f ? SerialKernel::EigenAvx512 : SerialKernel::EigenAvx2;
+}
+
 bool serial_matmul_f32(const float* a, const float* b, float* c, std::uint64_t m, std::uint64_t k,
                        std::uint64_t n) noexcept {
-  const CpuFeatures& cpu = cpu_features();
-  if (cpu.avx2 && cpu.fma) return eigen_matmul_f32_avx2(a, b, c, m, k, n);
+  switch (serial_kernel_for(cpu_features())) {
+    case SerialKernel::EigenAvx512: return eigen_matmul_f32_avx512(a, b, c, m, k, n);
+    case SerialKernel::EigenAvx2: return eigen_matmul_f32_avx2(a, b, c, m, k, n);
+    case SerialKernel::Loop: break;
+  }
   loop_matmul_f32(a, b, c, m, k, n);
   return true;
 }

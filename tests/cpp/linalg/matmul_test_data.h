@@ -1,5 +1,6 @@
 // Shared inputs for the matrix-product tests: small integer values, whose
-// products and sums are exact in single precision whatever the order.
+// products and sums are exact in single precision whatever the order, and
+// values spread over [-1, 1), whose products round.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,15 @@ inline std::vector<float> reference_product(const std::vector<float>& a, const s
       c[r * n + j] = static_cast<float>(acc);
     }
   return c;
+}
+
+// Values spread over [-1, 1): their products round.
+inline std::vector<float> uniform_values(std::size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> pick(-1.0f, 1.0f);
+  std::vector<float> v(count);
+  for (float& x : v) x = pick(rng);
+  return v;
 }
 
 // An output whose old contents must not show through.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <ostream>
-
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/linalg/matmul_pool.h"
@@ -89,6 +91,61 @@ TEST(SerialProduct, LoopAndEigenAgreeExactlyOnIntegerValues) {
   }
 }
 
+struct KernelChoice {
+  friend void PrintTo(const KernelChoice& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  CpuFeatures cpu;
+  SerialKernel expected;
+};
+
+const KernelChoice kKernelChoices[] = {
+    {"NothingVector", {false, false, false}, SerialKernel::Loop},
+    {"Avx2WithoutFma", {true, false, false}, SerialKernel::Loop},
+    {"FmaWithoutAvx2", {false, true, false}, SerialKernel::Loop},
+    {"Avx512WithoutFma", {true, false, true}, SerialKernel::Loop},
+    {"Avx2AndFma", {true, true, false}, SerialKernel::EigenAvx2},
+    {"Avx512", {true, true, true}, SerialKernel::EigenAvx512},
+};
+
+class KernelFor : public ::testing::TestWithParam<KernelChoice> {};
+TEST_P(KernelFor, WidestBuildTheProcessorRuns) {
+  EXPECT_EQ(serial_kernel_for(GetParam().cpu), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KernelFor, ::testing::ValuesIn(kKernelChoices));
+
+// Random values in [-1, 1): the two Eigen builds block and round differently,
+// so they need not agree to the bit. Each must lie within the rounding-error
+// bound of a k-term single-precision dot product in any summation order,
+// |C - AB| <= gamma_k * (|A| |B|) with gamma_k = k u / (1 - k u), u = 2^-24,
+// against the product formed in double precision (plus that reference's own
+// error, at most k 2^-53 (|A| |B|)); so the two builds differ by at most twice
+// that.
+TEST(SerialProduct, EachEigenBuildWithinTheRoundingBound) {
+  const CpuFeatures& cpu = cpu_features();
+  if (!(cpu.avx2 && cpu.fma)) GTEST_SKIP() << "no AVX2+FMA";
+  const std::uint64_t m = 97, k = 1031, n = 75;
+  const auto a = testing::uniform_values(m * k, 11);
+  const auto b = testing::uniform_values(k * n, 111);
+  const double u = std::ldexp(1.0, -24);
+  const double gamma = k * u / (1 - k * u) + k * std::ldexp(1.0, -53);
+  using Build = bool (*)(const float*, const float*, float*, std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
+  std::vector<std::pair<const char*, Build>> builds = {{"AVX2", eigen_matmul_f32_avx2}};
+  if (cpu.avx512f) builds.push_back({"AVX-512", eigen_matmul_f32_avx512});
+  for (const auto& [name, build] : builds) {
+    auto c = testing::nan_filled(m * n);
+    ASSERT_TRUE(build(a.data(), b.data(), c.data(), m, k, n)) << name;
+    for (std::uint64_t r = 0; r < m; ++r)
+      for (std::uint64_t j = 0; j < n; ++j) {
+        double exact = 0.0, magnitude = 0.0;
+        for (std::uint64_t i = 0; i < k; ++i) {
+          exact += double(a[r * k + i]) * double(b[i * n + j]);
+          magnitude += std::fabs(double(a[r * k + i]) * double(b[i * n + j]));
+        }
+        ASSERT_LE(std::fabs(c[r * n + j] - exact), gamma * magnitude) << name << " at " << r << ", " << j;
+      }
+  }
+}
+
 TEST(ParallelProduct, EmptyInnerDimensionWritesZeros) {
   for (std::uint64_t threads : {1u, 4u}) {
     auto c = testing::nan_filled(300 * 2000);
@@ -127,6 +184,35 @@ TEST(MatmulPool, RunsEveryPieceOnceFromManyCallers) {
     });
   for (auto& c : callers) c.join();
   for (const auto& h : hits) EXPECT_EQ(h, std::vector<int>(37, 50));
+}
+
+// Caller memory at any byte offset from float alignment: the product reads and
+// writes through aligned copies and gives the bits of the aligned product.
+TEST(ParallelProduct, MisalignedOperandsGiveTheAlignedResult) {
+  const std::uint64_t m = 130, k = 70, n = 90;
+  const auto a = testing::uniform_values(m * k, 12);
+  const auto b = testing::uniform_values(k * n, 112);
+  for (std::uint64_t threads : {1u, 4u}) {
+    auto expected = testing::nan_filled(m * n);
+    ASSERT_TRUE(parallel_matmul_f32(a.data(), b.data(), expected.data(), m, k, n, threads).ok());
+    for (std::size_t offset : {1u, 2u, 3u}) {
+      // Each operand in turn misaligned, then all three.
+      for (int which : {0, 1, 2, 3}) {
+        std::vector<unsigned char> a_bytes(a.size() * 4 + 4), b_bytes(b.size() * 4 + 4), c_bytes(m * n * 4 + 4, 0xff);
+        auto* pa = a_bytes.data() + (which == 0 || which == 3 ? offset : 0);
+        auto* pb = b_bytes.data() + (which == 1 || which == 3 ? offset : 0);
+        auto* pc = c_bytes.data() + (which == 2 || which == 3 ? offset : 0);
+        std::memcpy(pa, a.data(), a.size() * 4);
+        std::memcpy(pb, b.data(), b.size() * 4);
+        ASSERT_TRUE(parallel_matmul_f32(reinterpret_cast<const float*>(pa), reinterpret_cast<const float*>(pb),
+                                        reinterpret_cast<float*>(pc), m, k, n, threads)
+                        .ok());
+        std::vector<float> c(m * n);
+        std::memcpy(c.data(), pc, c.size() * 4);
+        EXPECT_EQ(c, expected) << "offset " << offset << ", operand " << which << ", " << threads << " threads";
+      }
+    }
+  }
 }
 
 }  // namespace
