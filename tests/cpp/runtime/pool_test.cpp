@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -152,6 +153,24 @@ TEST(Pool, ConcurrentCallersEachCoverTheirRange) {
   for (auto& t : callers) t.join();
   for (auto& s : seen)
     for (std::size_t i = 0; i < kLength; ++i) ASSERT_EQ(s[i].load(), 3) << "index " << i;
+}
+
+// Workers that have gone to sleep are woken for a loop long enough to repay
+// the wake-up. Each attempt lets them fall asleep first; pieces keep the
+// caller busy until a worker has run one, or for a while.
+TEST(Pool, SleepingWorkersJoinALongLoop) {
+  if (pool::thread_count() < 2) GTEST_SKIP() << "no workers";
+  std::atomic<bool> worker_ran{false};
+  for (int attempt = 0; attempt < 50 && !worker_ran.load(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pool::parallel_for(4 * pool::thread_count(), 1, [&](std::size_t, std::size_t) {
+      if (pool::current_slot() != 0) worker_ran.store(true);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+      while (!worker_ran.load() && std::chrono::steady_clock::now() < until) {
+      }
+    });
+  }
+  EXPECT_TRUE(worker_ran.load());
 }
 
 }  // namespace
