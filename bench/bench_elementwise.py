@@ -89,3 +89,18 @@ small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], 
 sa, sb = a_np[:1000].copy(), b_np[:1000].copy()
 ours_ms, numpy_ms = alternate(lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)
 print(f"{'add 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
+
+# The sizes most calls have, between the per-call rows above and the 1e7 rows.
+for exponent in (4, 5, 6):
+    n = 10**exponent
+    x, y = small(a, n), small(b, n)
+    xn, yn = a_np[:n].copy(), b_np[:n].copy()
+    with np.errstate(all="ignore"):
+        for name, ours, theirs in [
+            ("add", lambda: x.add(y), lambda: np.add(xn, yn)),
+            ("exp", x.exp, lambda: np.exp(xn)),
+            ("sin", x.sin, lambda: np.sin(xn)),
+        ]:
+            ours_ms, numpy_ms = alternate(ours, theirs, number=max(1, 10**7 // n // 100))
+            print(f"{f'{name} 1e{exponent} f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms"
+                  f"   ratio {ours_ms / numpy_ms:6.2f}")

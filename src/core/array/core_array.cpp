@@ -9,17 +9,24 @@
 namespace tarnix {
 namespace {
 
+constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
+// Blocks this large the C library maps afresh for every request, so their
+// pages are faulted in by the first writes of every call; they start on a
+// huge-page boundary, so that all their pages but the last can be huge ones.
+constexpr std::uint64_t kFreshlyMappedFrom = std::uint64_t{32} << 20;
+
 // calloc hands large blocks out as fresh zero pages, so a big zeros() touches
 // no memory; a block it recycles, it clears. malloc does neither, so a result
 // that its kernel overwrites whole costs no clearing pass. The block is
 // over-allocated by the alignment and the aligned start keeps its distance to
 // the block's base in the 8 bytes just before it.
 std::byte* allocate_aligned(std::uint64_t nbytes, Fill fill) {
-  const std::uint64_t total = nbytes + CoreArray::kAlignment;
+  const std::uint64_t alignment = nbytes >= kFreshlyMappedFrom ? kHugePage : CoreArray::kAlignment;
+  const std::uint64_t total = nbytes + alignment;
   auto* base = static_cast<std::byte*>(fill == Fill::Zeros ? std::calloc(1, total) : std::malloc(total));
   if (!base) return nullptr;
   auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(std::uint64_t);
-  address = (address + CoreArray::kAlignment - 1) & ~std::uintptr_t{CoreArray::kAlignment - 1};
+  address = (address + alignment - 1) & ~std::uintptr_t{alignment - 1};
   auto* data = reinterpret_cast<std::byte*>(address);
   const std::uint64_t offset = static_cast<std::uint64_t>(data - base);
   std::memcpy(data - sizeof offset, &offset, sizeof offset);
@@ -30,7 +37,6 @@ std::byte* allocate_aligned(std::uint64_t nbytes, Fill fill) {
 // huge pages lets each fault bring in 2 MiB instead of 4 KiB, which otherwise
 // costs more than most fills. Only advice: a refusal changes nothing.
 void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
   if (nbytes < 2 * kHugePage) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
