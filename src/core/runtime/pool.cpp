@@ -84,9 +84,11 @@ using Clock = std::chrono::steady_clock;
 // watches for the last ones to finish before it sleeps: long enough to bridge
 // the gap between two calls from one Python loop, short enough that an idle
 // pool costs nothing after a blink.
-constexpr std::chrono::microseconds kSpin{40};
-// The work that waking sleeping workers pays off for.
+constexpr std::chrono::microseconds kSpin{50};
+// The least work that waking sleeping workers pays off for, and how many
+// times the cost of a wake-up it must come to.
 constexpr std::chrono::microseconds kWakeWorth{25};
+constexpr int kWakeRepaid = 4;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -163,6 +165,8 @@ struct Pool {
   // that loops since then could have handed to sleeping workers.
   Clock::time_point last_end{};
   Clock::duration owed{};
+  // What waking a sleeper has recently cost the caller (a running average).
+  Clock::duration wake_cost = std::chrono::microseconds(10);
 
   // Workers asleep, or about to be.
   alignas(64) std::atomic<std::uint32_t> sleeping{0};
@@ -361,18 +365,22 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   p.finished.store(0, std::memory_order_relaxed);
   p.claims.store(std::uint64_t{pieces} << 32, std::memory_order_release);
   // Workers that watch see the loop at once. Waking a sleeper costs the
-  // caller ten microseconds or more, and the sleeper comes later still: it is
-  // woken only once the caller's first pieces show that the work its loops
-  // left to sleepers, one loop after the other, has come to more than that.
+  // caller ten microseconds or more (far more on a busy machine, where the
+  // woken thread may take the caller's processor for a while), and the sleeper
+  // comes later still: it is woken only once the caller's first pieces show
+  // that the work its loops left to sleepers, one loop after the other, has
+  // come to several times what the last wake-ups cost.
   p.epoch.fetch_add(1, std::memory_order_seq_cst);
   if (p.sleeping.load(std::memory_order_seq_cst) > 0) {
     const auto start = Clock::now();
     if (start - p.last_end > kSpin) p.owed = {};
     if (p.run_piece()) {
-      p.owed += p.unclaimed() * (Clock::now() - start);
-      if (p.owed >= kWakeWorth) {
+      const auto woken = Clock::now();
+      p.owed += p.unclaimed() * (woken - start);
+      if (p.owed >= std::max<Clock::duration>(kWakeWorth, kWakeRepaid * p.wake_cost)) {
         p.owed = {};
         p.epoch.notify_one();
+        p.wake_cost = (3 * p.wake_cost + (Clock::now() - woken)) / 4;
       }
     }
   }
