@@ -381,6 +381,9 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
         p.owed = {};
         p.epoch.notify_one();
         p.wake_cost = (3 * p.wake_cost + (Clock::now() - woken)) / 4;
+      } else if (p.owed >= kWakeWorth) {
+        // One dear wake-up must not keep the workers asleep for good.
+        p.wake_cost -= p.wake_cost / 8;
       }
     }
   }
