@@ -89,6 +89,8 @@ constexpr std::chrono::microseconds kSpin{50};
 // times the cost of a wake-up it must come to.
 constexpr std::chrono::microseconds kWakeWorth{25};
 constexpr int kWakeRepaid = 4;
+// Work for which the caller wakes all sleepers at once.
+constexpr std::chrono::microseconds kWakeAllWorth{1000};
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -221,8 +223,8 @@ void answer(Startup& s) {
 
 // A worker runs pieces of whatever loop is announced. Between loops it watches
 // for the next one for a short while, then sleeps until a loop wakes it. The
-// caller of a loop wakes one sleeper, which costs it least; that one wakes the
-// others while the caller already computes.
+// caller of a loop mostly wakes one sleeper, which costs it least; that one
+// wakes the others while the caller already computes.
 void serve(Pool& pool) {
   for (std::uint32_t seen = pool.epoch.load(std::memory_order_acquire);;) {
     if (!spin_until([&] { return pool.epoch.load(std::memory_order_acquire) != seen; })) {
@@ -377,7 +379,12 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
     if (p.run_piece()) {
       const auto woken = Clock::now();
       p.owed += p.unclaimed() * (woken - start);
-      if (p.owed >= std::max<Clock::duration>(kWakeWorth, kWakeRepaid * p.wake_cost)) {
+      if (p.owed >= kWakeAllWorth) {
+        // A long loop wakes every sleeper itself rather than leave it to the
+        // first one woken, which a busy machine may not run for a while.
+        p.owed = {};
+        p.epoch.notify_all();
+      } else if (p.owed >= std::max<Clock::duration>(kWakeWorth, kWakeRepaid * p.wake_cost)) {
         p.owed = {};
         p.epoch.notify_one();
         p.wake_cost = (3 * p.wake_cost + (Clock::now() - woken)) / 4;
