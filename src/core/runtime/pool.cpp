@@ -89,8 +89,10 @@ constexpr std::chrono::microseconds kSpin{50};
 // times the cost of a wake-up it must come to.
 constexpr std::chrono::microseconds kWakeWorth{25};
 constexpr int kWakeRepaid = 4;
-// Work for which the caller wakes all sleepers at once.
+// Work for which the caller wakes all sleepers at once, measured or counted
+// in grains.
 constexpr std::chrono::microseconds kWakeAllWorth{1000};
+constexpr std::size_t kWakeAllGrains = 512;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -373,7 +375,13 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   // that the work its loops left to sleepers, one loop after the other, has
   // come to several times what the last wake-ups cost.
   p.epoch.fetch_add(1, std::memory_order_seq_cst);
-  if (p.sleeping.load(std::memory_order_seq_cst) > 0) {
+  const bool sleepers = p.sleeping.load(std::memory_order_seq_cst) > 0;
+  if (sleepers && (grain <= 1 || n / grain >= kWakeAllGrains)) {
+    // A loop of whole chunks (no grain), whose first piece is a share of all
+    // the work, or one plainly long (a grain is worth a microsecond or more):
+    // measuring would hold the sleepers back for nothing.
+    p.epoch.notify_all();
+  } else if (sleepers) {
     const auto start = Clock::now();
     if (start - p.last_end > kSpin) p.owed = {};
     if (p.run_piece()) {
