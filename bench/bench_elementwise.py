@@ -79,3 +79,17 @@ with np.errstate(all="ignore"):
 small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], [1000])
 sa, sb = a_np[:1000].copy(), b_np[:1000].copy()
 row("add 1e3 f32", lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)
+
+# The sizes most calls have, between the per-call rows above and the 1e7 rows.
+section("element-wise methods per call on 10^4 to 10^6 Float32 values", "NumPy", "us")
+for exponent in (4, 5, 6):
+    n = 10**exponent
+    x, y = small(a, n), small(b, n)
+    xn, yn = a_np[:n].copy(), b_np[:n].copy()
+    with np.errstate(all="ignore"):
+        for name, ours, theirs in [
+            ("add", lambda: x.add(y), lambda: np.add(xn, yn)),
+            ("exp", x.exp, lambda: np.exp(xn)),
+            ("sin", x.sin, lambda: np.sin(xn)),
+        ]:
+            row(f"{name} 1e{exponent} f32", ours, theirs, number=max(1, 10**5 // n))

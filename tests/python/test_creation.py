@@ -6,7 +6,7 @@ import sys
 import numpy as np
 import pytest
 
-from buffer_io import bits, to_numpy
+from buffer_io import bits, from_numpy, to_numpy
 from conftest import run_child
 
 F32 = np.float32
@@ -179,6 +179,41 @@ def test_memory_error_names_the_bytes_and_the_shape(refusals_under_a_cap, call, 
     shown = "[" + ", ".join(map(str, shape)) + "]"
     assert refusals_under_a_cap[call] == f"MemoryError: Could not allocate {math.prod(shape) * item} bytes " \
                                          f"for an array of shape {shown}"
+
+
+# ---- zero contents after a recycled block ---------------------------------------------
+
+# Element-wise results skip the zero fill, since their kernel writes every element, so
+# the allocator hands their blocks on with values in them. Arrays whose contents are
+# defined as zero must still read as zero where they get such a block.
+
+
+def positive_definite(k):
+    m = np.random.default_rng(5).uniform(-1, 1, (k, k)).astype(F32)
+    return m @ m.T + k * np.eye(k, dtype=F32)
+
+
+@pytest.mark.parametrize("side", [32, 512, 1024])  # results of 4 KiB, 1 MiB and 4 MiB
+@pytest.mark.parametrize(
+    "make, zero_at",
+    [
+        (lambda tx, k: tx.CoreArray.zeros([k, k]), lambda k: np.ones((k, k), bool)),
+        (lambda tx, k: tx.CoreArray.full([k, k], 0.0), lambda k: np.ones((k, k), bool)),
+        (lambda tx, k: tx.CoreArray.ones([k, k]).zeros_like(), lambda k: np.ones((k, k), bool)),
+        # The product starts from a zero-filled result.
+        (lambda tx, k: from_numpy(tx, np.eye(k)).matmul(from_numpy(tx, np.eye(k))), lambda k: ~np.eye(k, dtype=bool)),
+        # The factor's upper triangle is never written.
+        (lambda tx, k: from_numpy(tx, positive_definite(k)).cholesky(), lambda k: np.triu(np.ones((k, k), bool), 1)),
+    ],
+    ids=["zeros", "full-zero", "zeros_like", "matmul", "cholesky"],
+)
+def test_zero_contents_after_a_recycled_result(tx, side, make, zero_at):
+    source = tx.CoreArray.full([side, side], 3.0)
+    for _ in range(3):
+        spent = source.exp()  # every element written, none of them zero
+        del spent
+        made = to_numpy(make(tx, side))
+        assert (bits(made)[zero_at(side)] == 0).all()
 
 
 # ---- arange ------------------------------------------------------------------------------

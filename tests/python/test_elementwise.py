@@ -613,27 +613,37 @@ def test_int32_saturation_in_exp_and_log(tx):
 
 # ---- the same bytes whatever the pool's thread count ---------------------------------------
 
+# Lengths on both sides of where the work is split in two (twice the smallest
+# piece of each kind of rule: 1024, 2048 and 16384 values), where the pieces
+# stop growing in number, and one large array.
+HASH_SIZES = [2047, 2049, 4095, 4097, 8193, 32767, 32769, 100_003, 1_000_003]
+
 HASH_ALL = """
 import hashlib, numpy as np, _tarnix_ext as tx
-rng = np.random.default_rng(11)
-n = 1_000_003
-a = np.concatenate([rng.standard_normal(n // 2) * 50, rng.integers(0, 2**32, n - n // 2).astype(np.uint32).view(np.float32)]).astype(np.float32)
-b = rng.permutation(a)
-A = tx.CoreArray(a.tolist(), [n]); B = tx.CoreArray(b.tolist(), [n])
 import ctypes
 h = hashlib.sha256()
 def eat(r):
     h.update(ctypes.string_at(r.data_ptr, r.nbytes))
-for m in %(binary)r:
-    eat(getattr(A, m)(B))
-for m in %(unary)r:
-    eat(getattr(A, m)())
-eat(A.pow(0.75)); eat(A.clip(-1.0, 2.0))
+for n in %(sizes)r:
+    rng = np.random.default_rng(11)
+    a = np.concatenate([rng.standard_normal(n // 2) * 50, rng.integers(0, 2**32, n - n // 2).astype(np.uint32).view(np.float32)]).astype(np.float32)
+    b = rng.permutation(a)
+    A = tx.CoreArray(a, [n]); B = tx.CoreArray(b, [n])
+    for m in %(binary)r:
+        eat(getattr(A, m)(B))
+    for m in %(unary)r:
+        eat(getattr(A, m)())
+    eat(A.pow(0.75)); eat(A.clip(-1.0, 2.0))
+    for dtype, values in [(tx.DType.Float64, a.astype(np.float64)), (tx.DType.Int32, np.fmod(a, 1000).astype(np.int32))]:
+        other = tx.CoreArray.zeros([n], dtype)
+        ctypes.memmove(other.data_ptr, values.ctypes.data, values.nbytes)
+        for m in %(unary_arena)r:
+            eat(getattr(other, m)())
 print(h.hexdigest())
 """
 
 
 def test_results_do_not_depend_on_the_thread_count():
-    code = HASH_ALL % {"binary": list(BINARY), "unary": list(UNARY) + ARENA}
+    code = HASH_ALL % {"sizes": HASH_SIZES, "binary": list(BINARY), "unary": list(UNARY) + ARENA, "unary_arena": ARENA}
     digests = {t: run_child(code, env={"RAYON_NUM_THREADS": t}).strip() for t in ["1", "8", "3"]}
     assert len(set(digests.values())) == 1, digests

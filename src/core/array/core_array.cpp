@@ -9,15 +9,24 @@
 namespace tarnix {
 namespace {
 
+constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
+// Blocks this large the C library maps afresh for every request, so their
+// pages are faulted in by the first writes of every call; they start on a
+// huge-page boundary, so that all their pages but the last can be huge ones.
+constexpr std::uint64_t kFreshlyMappedFrom = std::uint64_t{32} << 20;
+
 // calloc hands large blocks out as fresh zero pages, so a big zeros() touches
-// no memory. The block is over-allocated by the alignment and the aligned start
-// keeps its distance to the block's base in the 8 bytes just before it.
-std::byte* allocate_zeroed_aligned(std::uint64_t nbytes) {
-  const std::uint64_t total = nbytes + CoreArray::kAlignment;
-  auto* base = static_cast<std::byte*>(std::calloc(1, total));
+// no memory; a block it recycles, it clears. malloc does neither, so a result
+// that its kernel overwrites whole costs no clearing pass. The block is
+// over-allocated by the alignment and the aligned start keeps its distance to
+// the block's base in the 8 bytes just before it.
+std::byte* allocate_aligned(std::uint64_t nbytes, Fill fill) {
+  const std::uint64_t alignment = nbytes >= kFreshlyMappedFrom ? kHugePage : CoreArray::kAlignment;
+  const std::uint64_t total = nbytes + alignment;
+  auto* base = static_cast<std::byte*>(fill == Fill::Zeros ? std::calloc(1, total) : std::malloc(total));
   if (!base) return nullptr;
   auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(std::uint64_t);
-  address = (address + CoreArray::kAlignment - 1) & ~std::uintptr_t{CoreArray::kAlignment - 1};
+  address = (address + alignment - 1) & ~std::uintptr_t{alignment - 1};
   auto* data = reinterpret_cast<std::byte*>(address);
   const std::uint64_t offset = static_cast<std::uint64_t>(data - base);
   std::memcpy(data - sizeof offset, &offset, sizeof offset);
@@ -28,7 +37,6 @@ std::byte* allocate_zeroed_aligned(std::uint64_t nbytes) {
 // huge pages lets each fault bring in 2 MiB instead of 4 KiB, which otherwise
 // costs more than most fills. Only advice: a refusal changes nothing.
 void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
   if (nbytes < 2 * kHugePage) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
@@ -44,14 +52,14 @@ void AlignedBufferDeleter::operator()(std::byte* data) const noexcept {
   std::free(data - offset);
 }
 
-Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
+Result<CoreArray> core_array_allocate(Shape shape, OptionalDType dtype, Fill fill) {
   const DType type = dtype.value_or(DType::Float32);
   const std::size_t size = item_size(type);
   TARNIX_TRY(count, element_count_for(shape, size));
   CoreArray array;
   array.nbytes_ = count * size;
   if (array.nbytes_ != 0) {
-    array.data_ = allocate_zeroed_aligned(array.nbytes_);
+    array.data_ = allocate_aligned(array.nbytes_, fill);
     if (!array.data_) return array_allocation_failed(array.nbytes_, shape);
     array.block_.reset(array.data_);
     advise_huge_pages(array.data_, array.nbytes_);
@@ -62,19 +70,23 @@ Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
   return array;
 }
 
+Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
+  return core_array_allocate(std::move(shape), dtype, Fill::Zeros);
+}
+
 Result<CoreArray> core_array_from_f32(std::span<const float> data, Shape shape) {
   TARNIX_TRY(count, element_count_for(shape, sizeof(float)));
   if (count != data.size()) {
     return value_error("Data length " + std::to_string(data.size()) + " does not match shape " + format_shape(shape) +
                        " (expected " + std::to_string(count) + ")");
   }
-  TARNIX_TRY(array, core_array_zeros(std::move(shape), DType::Float32));
+  TARNIX_TRY(array, core_array_allocate(std::move(shape), DType::Float32, Fill::Unset));
   if (!data.empty()) std::memcpy(array.bytes(), data.data(), data.size_bytes());
   return array;
 }
 
 Result<CoreArray> core_array_clone(const CoreArray& source) {
-  TARNIX_TRY(copy, core_array_zeros(source.shape(), source.dtype()));
+  TARNIX_TRY(copy, core_array_allocate(source.shape(), source.dtype(), Fill::Unset));
   if (source.nbytes() != 0) std::memcpy(copy.bytes(), source.bytes(), source.nbytes());
   return copy;
 }

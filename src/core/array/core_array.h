@@ -1,5 +1,5 @@
-// CoreArray: an n-dimensional array owning one zero-filled, 64-byte-aligned
-// buffer that holds its elements as one flat row-major run.
+// CoreArray: an n-dimensional array owning one 64-byte-aligned buffer that
+// holds its elements as one flat row-major run.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,12 @@
 #include "core/base/result.h"
 
 namespace tarnix {
+
+// What a new array's buffer holds before anything is written to it.
+enum class Fill : bool {
+  Zeros,  // zero bytes: for arrays whose contents are zero until written
+  Unset,  // whatever the allocator hands out: only for callers that write every element before the array is seen
+};
 
 struct AlignedBufferDeleter {
   void operator()(std::byte* base) const noexcept;
@@ -51,7 +57,7 @@ class CoreArray {
   std::span<const float> f32() const { return values<float>(); }
 
  private:
-  friend Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype);
+  friend Result<CoreArray> core_array_allocate(Shape shape, OptionalDType dtype, Fill fill);
 
   std::unique_ptr<std::byte, AlignedBufferDeleter> block_;
   std::byte* data_ = nullptr;
@@ -60,6 +66,11 @@ class CoreArray {
   std::vector<std::uint64_t> strides_;
   DType dtype_ = DType::Float32;
 };
+
+// A new array of the dtype (Float32 when absent) with a buffer of its own.
+// Large buffers are advised to use huge pages, so that whoever writes them
+// first takes few page faults. MemoryError when the buffer cannot be obtained.
+Result<CoreArray> core_array_allocate(Shape shape, OptionalDType dtype, Fill fill);
 
 // A Float32 array holding a copy of the data. ValueError when the data's length
 // differs from the shape's element count.

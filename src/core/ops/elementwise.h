@@ -49,7 +49,7 @@ Result<CoreArray> elementwise_binary_method(std::string_view word, const CoreArr
                                             Kernel&& kernel) {
   if (self.dtype() != DType::Float32 || other.dtype() != DType::Float32) return float32_only(word);
   if (self.shape() != other.shape()) return shape_mismatch(word, self.shape(), other.shape());
-  TARNIX_TRY(result, core_array_zeros(self.shape(), DType::Float32));
+  TARNIX_TRY(result, core_array_allocate(self.shape(), DType::Float32, Fill::Unset));
   kernel(self.f32(), other.f32(), result.f32());
   return result;
 }
@@ -59,7 +59,7 @@ Result<CoreArray> elementwise_binary_method(std::string_view word, const CoreArr
 template <typename Kernel>
 Result<CoreArray> elementwise_unary_method(std::string_view word, const CoreArray& self, Kernel&& kernel) {
   if (self.dtype() != DType::Float32) return float32_only(word);
-  TARNIX_TRY(result, core_array_zeros(self.shape(), DType::Float32));
+  TARNIX_TRY(result, core_array_allocate(self.shape(), DType::Float32, Fill::Unset));
   kernel(self.f32(), result.f32());
   return result;
 }
@@ -95,13 +95,13 @@ struct OnBool {
 }  // namespace detail
 
 // exp, log, sin and sqrt: every element type is accepted and kept. The result
-// is built zero-filled in self's dtype and filled in place; Float32 goes
+// is built in self's dtype and filled in place; Float32 goes
 // through kernel_f32, Float64 through the rule's double overload, and the
 // integer and Bool types as detail::OnInt32/OnInt64/OnBool describe. The
 // calling thread's scratch arena is held (not used) for the computation.
 template <typename Rule, typename KernelF32>
 Result<CoreArray> elementwise_unary_in_arena(const CoreArray& self, const Rule& rule, KernelF32&& kernel_f32) {
-  TARNIX_TRY(result, core_array_zeros(self.shape(), self.dtype()));
+  TARNIX_TRY(result, core_array_allocate(self.shape(), self.dtype(), Fill::Unset));
   ScratchArenaLease lease = scratch_arena_acquire();
   switch (self.dtype()) {
     case DType::Float32:

@@ -51,7 +51,8 @@ template <Distribution D>
 Result<CoreArray> random_array(Shape shape, std::uint64_t seed, RngAlgorithm algo) {
   const ChunkFiller fill = chunk_filler<D>(algo);
   if (!fill) return value_error("Unknown RngAlgorithm code " + std::to_string(static_cast<int>(algo)));
-  TARNIX_TRY(array, core_array_zeros(std::move(shape), DType::Float32));
+  // Every element is drawn, each chunk written whole.
+  TARNIX_TRY(array, core_array_allocate(std::move(shape), DType::Float32, Fill::Unset));
   const std::uint64_t n = array.element_count();
   if (n == 0) return array;  // nothing to draw: the pool is left alone
   fill_chunks(array.f32(), seed, plan_chunks(n, pool::thread_count()), fill);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,45 +77,41 @@ std::size_t workers_in_address_space() {
   return used < limit.rlim_cur ? (limit.rlim_cur - used) / 2 / kWorkerAddressSpace : 0;
 }
 
-// One parallel loop: [0, n) cut into pieces that the caller and the woken
-// workers claim in turn.
-class Job {
- public:
-  Job(std::size_t n, std::size_t piece, FunctionRef<void(std::size_t, std::size_t)> body)
-      : n_(n), piece_(piece), body_(body) {}
+using Clock = std::chrono::steady_clock;
 
-  std::size_t pieces() const { return (n_ - 1) / piece_ + 1; }
+// How long a worker that ran out of pieces keeps looking for the next loop
+// before it sleeps, and how long a caller whose pieces are all handed out
+// watches for the last ones to finish before it sleeps: long enough to bridge
+// the gap between two calls from one Python loop, short enough that an idle
+// pool costs nothing after a blink.
+constexpr std::chrono::microseconds kSpin{50};
+// The least work that waking sleeping workers pays off for, and how many
+// times the cost of a wake-up it must come to.
+constexpr std::chrono::microseconds kWakeWorth{25};
+constexpr int kWakeRepaid = 4;
+// Work for which the caller wakes all sleepers at once, measured or counted
+// in grains.
+constexpr std::chrono::microseconds kWakeAllWorth{1000};
+constexpr std::size_t kWakeAllGrains = 512;
 
-  // Runs pieces until none is left. The first exception is kept for the
-  // caller, and no new piece starts after it.
-  void run() noexcept {
-    for (std::size_t i; !failed_.load(std::memory_order_relaxed) &&
-                        (i = next_.fetch_add(1, std::memory_order_relaxed)) < pieces();) {
-      try {
-        body_(i * piece_, std::min(n_, (i + 1) * piece_));
-      } catch (...) {
-        if (!failed_.exchange(true)) error_ = std::current_exception();
-      }
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Runs `ready` until it is true or `kSpin` has passed; whether it became true.
+template <typename Ready>
+bool spin_until(Ready ready) {
+  const auto until = Clock::now() + kSpin;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      if (ready()) return true;
+      cpu_relax();
     }
+    if (Clock::now() >= until) return ready();
   }
-
-  // Raises the first exception a piece threw, once no piece runs any more.
-  void raise_failure() {
-    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
-  }
-
- private:
-  std::size_t n_, piece_;
-  FunctionRef<void(std::size_t, std::size_t)> body_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> failed_{false};
-  std::exception_ptr error_;
-};
-
-// A worker sleeps on its own counter, so a loop wakes only the workers it may use.
-struct alignas(64) Worker {
-  std::atomic<std::uint32_t> calls{0};
-};
+}
 
 // The workers' start: each waits here until the creator has counted how many
 // could start and decided how many stay. Plain atomics: thousands of threads
@@ -139,7 +136,6 @@ struct Startup {
 struct Pool {
   std::size_t requested = 1;
   std::size_t threads = 1;  // the workers that took their place, and the caller
-  std::unique_ptr<Worker[]> workers;
   // Workers that serve loops: none in a child process made by fork, which has
   // only the thread that forked; T stays, so results stay the same there.
   std::size_t serving = 0;
@@ -147,10 +143,69 @@ struct Pool {
   // One loop at a time: a loop started while another runs (from inside a
   // piece, or from a second caller) runs on its own thread.
   std::atomic<bool> busy{false};
-  Job* job = nullptr;              // the running loop
-  std::atomic<bool> open{false};   // whether workers may still join `job`
-  std::atomic<std::uint32_t> helping{0};  // workers looking at `job`
   Startup startup;
+
+  // The running loop: [0, n) in pieces of `piece` elements. Written by its
+  // caller before the loop is announced through `claims`, and left alone
+  // until every piece has finished.
+  std::size_t n = 0, piece = 1;
+  const FunctionRef<void(std::size_t, std::size_t)>* body = nullptr;
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+
+  // The running loop's piece count (high half) and next piece (low half). A
+  // thread owns the piece its increment returned while that is below the
+  // count. Increments past the end claim nothing, and one that comes late,
+  // after the caller announced the next loop, claims a piece of that loop,
+  // whose description it then reads: so no thread reads a loop that may be
+  // gone.
+  alignas(64) std::atomic<std::uint64_t> claims{0};
+  // Pieces of the running loop that have finished.
+  alignas(64) std::atomic<std::uint32_t> finished{0};
+  // Bumped for every loop: idle workers watch it, and sleep on it.
+  alignas(64) std::atomic<std::uint32_t> epoch{0};
+
+  // The caller's view of recent loops: when the last one ended, and the work
+  // that loops since then could have handed to sleeping workers.
+  Clock::time_point last_end{};
+  Clock::duration owed{};
+  // What waking a sleeper has recently cost the caller (a running average).
+  Clock::duration wake_cost = std::chrono::microseconds(10);
+
+  // Workers asleep, or about to be.
+  alignas(64) std::atomic<std::uint32_t> sleeping{0};
+
+  // Runs one piece of the running loop, if one is left unclaimed; whether it
+  // did. After the first exception a claimed piece no longer runs its body,
+  // but it still counts as finished.
+  bool run_piece() noexcept {
+    const std::uint64_t claim = claims.fetch_add(1, std::memory_order_acq_rel);
+    const auto pieces = static_cast<std::uint32_t>(claim >> 32);
+    const auto i = static_cast<std::uint32_t>(claim);
+    if (i >= pieces) return false;
+    if (!failed.load(std::memory_order_relaxed)) {
+      try {
+        const std::size_t begin = std::size_t{i} * piece;
+        (*body)(begin, std::min(n, begin + piece));
+      } catch (...) {
+        if (!failed.exchange(true)) error = std::current_exception();
+      }
+    }
+    if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) finished.notify_all();
+    return true;
+  }
+
+  void run_pieces() noexcept {
+    while (run_piece()) {
+    }
+  }
+
+  // Pieces of the running loop not claimed yet.
+  std::uint32_t unclaimed() const {
+    const std::uint64_t claim = claims.load(std::memory_order_relaxed);
+    const auto pieces = static_cast<std::uint32_t>(claim >> 32);
+    return pieces - std::min(pieces, static_cast<std::uint32_t>(claim));
+  }
 };
 
 Pool* starting = nullptr;  // the pool whose workers are starting (set under the creation lock)
@@ -160,8 +215,6 @@ void after_fork_in_child() {
   if (Pool* p = pool_instance.load(std::memory_order_relaxed)) {
     p->serving = 0;
     p->busy.store(false, std::memory_order_relaxed);
-    p->open.store(false, std::memory_order_relaxed);
-    p->helping.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -170,16 +223,20 @@ void answer(Startup& s) {
   s.answered.notify_all();
 }
 
-// A worker woken for a loop helps with whichever loop is open when it gets
-// there, if any: the caller waits only for the workers that came in, so one
-// that wakes late holds nobody up.
-void serve(Pool& pool, Worker& me) {
-  for (std::uint32_t seen = 0;;) {
-    me.calls.wait(seen, std::memory_order_acquire);
-    seen = me.calls.load(std::memory_order_acquire);
-    pool.helping.fetch_add(1);
-    if (pool.open.load()) pool.job->run();
-    if (pool.helping.fetch_sub(1) == 1) pool.helping.notify_all();
+// A worker runs pieces of whatever loop is announced. Between loops it watches
+// for the next one for a short while, then sleeps until a loop wakes it. The
+// caller of a loop mostly wakes one sleeper, which costs it least; that one
+// wakes the others while the caller already computes.
+void serve(Pool& pool) {
+  for (std::uint32_t seen = pool.epoch.load(std::memory_order_acquire);;) {
+    if (!spin_until([&] { return pool.epoch.load(std::memory_order_acquire) != seen; })) {
+      pool.sleeping.fetch_add(1, std::memory_order_seq_cst);
+      pool.epoch.wait(seen, std::memory_order_seq_cst);
+      pool.sleeping.fetch_sub(1, std::memory_order_relaxed);
+      if (pool.unclaimed() > 1 && pool.sleeping.load(std::memory_order_relaxed) > 0) pool.epoch.notify_all();
+    }
+    seen = pool.epoch.load(std::memory_order_acquire);
+    pool.run_pieces();
   }
 }
 
@@ -199,7 +256,7 @@ void* worker_main(void* arg) {
     return nullptr;
   }
   answer(s);
-  serve(pool, pool.workers[place]);
+  serve(pool);
   return nullptr;
 }
 
@@ -259,12 +316,6 @@ Pool* create() {
   // address space) was reached: half of what started stays, so that arrays
   // and other libraries' threads still find room.
   const std::size_t staying = ids.size() < wanted ? ids.size() / 2 : ids.size();
-  try {
-    pool->workers = std::make_unique<Worker[]>(staying);
-  } catch (...) {
-    settle_workers(pool->startup, ids, 0);
-    throw;
-  }
   pool->serving = settle_workers(pool->startup, ids, staying);
   pool->threads = 1 + pool->serving;
   if (pool->threads < pool->requested)
@@ -299,9 +350,10 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
   // first operation whatever its size.
   Pool& p = instance();
   if (n == 0) return;
-  grain = std::max<std::size_t>(grain, 1);
+  // Pieces of at least `grain` elements, of even length.
+  const std::size_t most = std::min(n / std::max<std::size_t>(grain, 1), p.threads * kPiecesPerThread);
   bool idle = false;
-  if (n <= grain || p.serving == 0 || !p.busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+  if (most <= 1 || p.serving == 0 || !p.busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
     body(0, n);
     return;
   }
@@ -309,19 +361,56 @@ void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t
     std::atomic<bool>& busy;
     ~Release() { busy.store(false, std::memory_order_release); }
   } release{p.busy};
-  const std::size_t wanted = p.threads * kPiecesPerThread;
-  Job job(n, std::max(grain, n / wanted + (n % wanted != 0)), body);
-  const auto helpers = static_cast<std::uint32_t>(std::min(p.serving, job.pieces() - 1));
-  p.job = &job;
-  p.open.store(true);
-  for (std::uint32_t i = 0; i < helpers; ++i) {
-    p.workers[i].calls.fetch_add(1, std::memory_order_release);
-    p.workers[i].calls.notify_one();
+  p.n = n;
+  p.piece = n / most + (n % most != 0);
+  const auto pieces = static_cast<std::uint32_t>((n - 1) / p.piece + 1);
+  p.body = &body;
+  p.failed.store(false, std::memory_order_relaxed);
+  p.finished.store(0, std::memory_order_relaxed);
+  p.claims.store(std::uint64_t{pieces} << 32, std::memory_order_release);
+  // Workers that watch see the loop at once. Waking a sleeper costs the
+  // caller ten microseconds or more (far more on a busy machine, where the
+  // woken thread may take the caller's processor for a while), and the sleeper
+  // comes later still: it is woken only once the caller's first pieces show
+  // that the work its loops left to sleepers, one loop after the other, has
+  // come to several times what the last wake-ups cost.
+  p.epoch.fetch_add(1, std::memory_order_seq_cst);
+  const bool sleepers = p.sleeping.load(std::memory_order_seq_cst) > 0;
+  if (sleepers && (grain <= 1 || n / grain >= kWakeAllGrains)) {
+    // A loop of whole chunks (no grain), whose first piece is a share of all
+    // the work, or one plainly long (a grain is worth a microsecond or more):
+    // measuring would hold the sleepers back for nothing.
+    p.epoch.notify_all();
+  } else if (sleepers) {
+    const auto start = Clock::now();
+    if (start - p.last_end > kSpin) p.owed = {};
+    if (p.run_piece()) {
+      const auto woken = Clock::now();
+      p.owed += p.unclaimed() * (woken - start);
+      if (p.owed >= kWakeAllWorth) {
+        // A long loop wakes every sleeper itself rather than leave it to the
+        // first one woken, which a busy machine may not run for a while.
+        p.owed = {};
+        p.epoch.notify_all();
+      } else if (p.owed >= std::max<Clock::duration>(kWakeWorth, kWakeRepaid * p.wake_cost)) {
+        p.owed = {};
+        p.epoch.notify_one();
+        p.wake_cost = (3 * p.wake_cost + (Clock::now() - woken)) / 4;
+      } else if (p.owed >= kWakeWorth) {
+        // One dear wake-up must not keep the workers asleep for good.
+        p.wake_cost -= p.wake_cost / 8;
+      }
+    }
   }
-  job.run();
-  p.open.store(false);
-  for (auto now = p.helping.load(); now != 0; now = p.helping.load()) p.helping.wait(now);
-  job.raise_failure();
+  p.run_pieces();
+  // Every piece is claimed; wait for those still running elsewhere.
+  const auto done = [&] { return p.finished.load(std::memory_order_acquire) == pieces; };
+  if (!spin_until(done))
+    for (auto now = p.finished.load(std::memory_order_acquire); now != pieces;
+         now = p.finished.load(std::memory_order_acquire))
+      p.finished.wait(now, std::memory_order_acquire);
+  p.last_end = Clock::now();
+  if (p.failed.load(std::memory_order_relaxed)) std::rethrow_exception(std::exchange(p.error, nullptr));
 }
 
 }  // namespace tarnix::pool

@@ -57,10 +57,13 @@ class FunctionRef<R(Args...)> {
 // different places.
 std::size_t current_slot();
 
-// Splits [0, n) into ranges of at least `grain` elements and runs
+// Splits [0, n) into even ranges of at least `grain` elements and runs
 // body(begin, end) for each on the pool; the calling thread runs pieces too
 // and returns when all are done, raising the first exception a piece threw.
-// Short work, and a loop started while another runs, stay on the calling thread.
+// Work shorter than two ranges, and a loop started while another runs, stay on
+// the calling thread. Workers that have just finished a loop watch for the
+// next for a few tens of microseconds; sleeping ones are woken only for a loop
+// long enough to repay the wake-up.
 void parallel_for(std::size_t n, std::size_t grain, FunctionRef<void(std::size_t, std::size_t)> body);
 
 }  // namespace tarnix::pool

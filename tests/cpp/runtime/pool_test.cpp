@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -153,6 +154,31 @@ TEST(Pool, ConcurrentCallersEachCoverTheirRange) {
   for (auto& s : seen)
     for (std::size_t i = 0; i < kLength; ++i) ASSERT_EQ(s[i].load(), 3) << "index " << i;
 }
+
+// Workers that have gone to sleep are woken for a loop long enough to repay
+// the wake-up: a loop of whole chunks (grain 1) at once, a loop with a grain
+// once its first piece has shown how long the rest will take. Each attempt
+// lets them fall asleep first; pieces keep the caller busy until a worker has
+// run one, or for a while.
+class SleepingWorkers : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(SleepingWorkers, JoinALongLoop) {
+  if (pool::thread_count() < 2) GTEST_SKIP() << "no workers";
+  const std::size_t grain = GetParam();
+  std::atomic<bool> worker_ran{false};
+  for (int attempt = 0; attempt < 50 && !worker_ran.load(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pool::parallel_for(4 * pool::thread_count() * grain, grain, [&](std::size_t, std::size_t) {
+      if (pool::current_slot() != 0) worker_ran.store(true);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+      while (!worker_ran.load() && std::chrono::steady_clock::now() < until) {
+      }
+    });
+  }
+  EXPECT_TRUE(worker_ran.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Grains, SleepingWorkers, testing::Values(1, 64));
 
 }  // namespace
 }  // namespace tarnix

@@ -21,14 +21,17 @@ constexpr float truth(bool t) { return t ? 1.0f : 0.0f; }
 // 1.0 carrying the sign bit of x (+0.0 gives 1.0, -0.0 gives -1.0); NaN for NaN.
 inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 
-// Elements per piece of pool work. Plain arithmetic runs in long vectorised
-// stretches; a rule that calls the math library per element declares
-// `static constexpr std::size_t kGrain = kLibmGrain;`. Arrays no longer than
-// one grain are computed on the calling thread. Rules on the vector math
-// functions (a few nanoseconds per element or less) declare kVectorGrain.
-inline constexpr std::size_t kCheapGrain = 32768;
-inline constexpr std::size_t kLibmGrain = 2048;
-inline constexpr std::size_t kVectorGrain = 8192;
+// The least elements per piece of pool work: about a microsecond or more of
+// computing, so that handing a piece over costs little beside it. Arrays
+// shorter than two grains are computed on the calling thread. Plain arithmetic
+// (under a nanosecond per element; its speed is that of memory, which more
+// threads raise only for arrays beyond the first caches) takes kCheapGrain; a
+// rule that calls the math library per element declares
+// `static constexpr std::size_t kGrain = kLibmGrain;`, and rules on the vector
+// math functions (a fraction of a nanosecond per element) kVectorGrain.
+inline constexpr std::size_t kCheapGrain = 16384;
+inline constexpr std::size_t kLibmGrain = 1024;
+inline constexpr std::size_t kVectorGrain = 2048;
 
 template <typename Rule>
 constexpr std::size_t grain_of() {
