@@ -2,11 +2,13 @@
 # make test: install what is missing, build, run pytest and ctest.
 # make audit: every float through every vector math function (minutes; not in CI).
 #   AUDIT_ARGS="exp sin" picks functions, AUDIT_ARGS="--step 97" samples.
+# make sanitize: ctest and pytest on an AddressSanitizer + UndefinedBehaviorSanitizer
+#   build in build-sanitize (tens of minutes; not in CI).
 PYTHON ?= /usr/bin/python3
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-python test-cpp demo bench fuzz-csv audit clean
+.PHONY: all setup build test test-python test-cpp demo bench fuzz-csv audit sanitize clean
 
 all: build
 
@@ -47,6 +49,28 @@ fuzz-csv: setup $(BUILD)/csv_reader_fuzz
 	@mkdir -p $(BUILD)/csv_corpus
 	cp tests/fuzz/csv_seeds/* $(BUILD)/csv_corpus/
 	$(BUILD)/csv_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -print_final_stats=1 $(BUILD)/csv_corpus
+
+# make sanitize: everything built with -fsanitize=address,undefined in its own
+# directory. Undefined behaviour is built not to recover, so its first report
+# ends the program and fails the test that met it, in a child process too.
+# - allocator_may_return_null=1: some tests ask for impossible sizes on purpose
+#   and expect MemoryError; ASan would otherwise abort on the request itself.
+# - The C++ tests keep leak detection. Under pytest it is off: the interpreter
+#   keeps objects alive at exit by design, and the leak report would be its own.
+# - The interpreter is not built with ASan, so its runtime is preloaded; child
+#   processes the tests start inherit the variables.
+# - TARNIX_SANITIZED=1 tells the tests that cap the address space to skip:
+#   ASan reserves terabytes of shadow memory up front and cannot start under a cap.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV = TARNIX_SANITIZED=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ASAN_COMMON = allocator_may_return_null=1:abort_on_error=0
+
+sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release -DTARNIX_SANITIZE=ON > /dev/null
+	ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	$(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
+		PYTHONPATH=$(SANITIZE_BUILD) $(PYTHON) -m pytest -q -p no:cacheprovider tests/python
 
 clean:
 	rm -rf $(BUILD)

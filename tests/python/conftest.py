@@ -1,3 +1,4 @@
+import importlib.util
 import os
 import pathlib
 import subprocess
@@ -5,15 +6,34 @@ import sys
 
 import pytest
 
-BUILD_DIR = pathlib.Path(__file__).resolve().parents[2] / "build"
+
+def _build_dir():
+    """The directory the module is imported from (PYTHONPATH: build, or
+    build-sanitize under make sanitize); child processes import the same one."""
+    spec = importlib.util.find_spec("_tarnix_ext")
+    if spec and spec.origin:
+        return pathlib.Path(spec.origin).resolve().parent
+    return pathlib.Path(__file__).resolve().parents[2] / "build"
+
+
+BUILD_DIR = _build_dir()
+
+# make sanitize sets this: AddressSanitizer reserves its shadow memory when the
+# process starts and cannot run under a capped address space.
+SANITIZED = os.environ.get("TARNIX_SANITIZED") == "1"
+skip_if_sanitized = pytest.mark.skipif(SANITIZED, reason="AddressSanitizer cannot run under an address-space cap")
 
 
 def run_child(code, env=None, python=sys.executable, path=None, with_stderr=False):
     """Runs code in a fresh interpreter that imports the built module; returns stdout
-    (and stderr, with_stderr)."""
+    (and stderr, with_stderr). A variable given as None is removed."""
     child_env = {k: v for k, v in os.environ.items() if not k.startswith(("RAYON_", "TARNIX_"))}
     child_env["PYTHONPATH"] = str(path or BUILD_DIR)
-    child_env.update(env or {})
+    for key, value in (env or {}).items():
+        if value is None:
+            child_env.pop(key, None)
+        else:
+            child_env[key] = value
     done = subprocess.run([python, "-c", code], env=child_env, capture_output=True, text=True, timeout=300)
     if done.returncode != 0:
         raise AssertionError(f"child failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")

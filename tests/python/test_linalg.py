@@ -1,6 +1,7 @@
 """Matrix products (CoreArray.matmul and its dispatch among the small kernel,
 OpenBLAS and the parallel pure path), the last-dispatch explanation and
 CoreArray.cholesky."""
+import json
 import os
 
 import numpy as np
@@ -203,6 +204,38 @@ def test_pool_threads_are_named_and_sized_by_first_use():
     if os.cpu_count() >= 4:
         assert len(first) >= 2
     assert later == first, "later products run on the same threads"
+
+
+# OpenBLAS's own thread count, from the copy the module loaded, before and after
+# products on every policy (sizes whose thread rule gives 1 and the core count)
+# and factorisations (rule: 1 and half the cores).
+LIBRARY_THREADS = """
+import ctypes, json, os, numpy as np, _tarnix_ext as tx
+from buffer_io import from_numpy
+blas = ctypes.CDLL("libopenblas.so.0", os.RTLD_NOLOAD | os.RTLD_NOW)
+count = blas.openblas_get_num_threads
+seen = {"before": count()}
+for policy in range(9):
+    tx.set_backend_policy(policy)
+    for m, k, n in ((300, 300, 300), (2048, 2, 200)):
+        tx.CoreArray.zeros([m, k]).matmul(tx.CoreArray.zeros([k, n]))
+        seen[f"policy {policy} {m}x{k}x{n}"] = count()
+tx.set_backend_policy(0)
+for n in (200, 1100):
+    from_numpy(tx, (4 * np.eye(n)).astype(np.float32)).cholesky()
+    seen[f"cholesky {n}"] = count()
+print(json.dumps(seen))
+"""
+
+
+@pytest.mark.parametrize("variable", [None, "3"], ids=["unset", "OPENBLAS_NUM_THREADS=3"])
+def test_products_and_cholesky_leave_openblas_thread_count_alone(variable):
+    out, _ = child(LIBRARY_THREADS, {"TARNIX_BACKEND": "openblas", "OPENBLAS_NUM_THREADS": variable})
+    seen = json.loads(out)
+    before = seen.pop("before")
+    if variable:
+        assert before == int(variable), "OpenBLAS reads the variable when it loads"
+    assert seen == {key: before for key in seen}
 
 
 THREAD_FAILURE = """
