@@ -18,10 +18,17 @@ def _build_dir():
 
 BUILD_DIR = _build_dir()
 
-# make sanitize sets this: AddressSanitizer reserves its shadow memory when the
-# process starts and cannot run under a capped address space.
+# make sanitize sets TARNIX_SANITIZED=1. A few tests cannot run under AddressSanitizer.
 SANITIZED = os.environ.get("TARNIX_SANITIZED") == "1"
-skip_if_sanitized = pytest.mark.skipif(SANITIZED, reason="AddressSanitizer cannot run under an address-space cap")
+
+
+def not_under_sanitizer(reason):
+    return pytest.mark.skipif(SANITIZED, reason=reason)
+
+
+# ASan reserves terabytes of shadow memory at start and maps its own bookkeeping
+# as it goes; under a capped address space it stops the process itself.
+address_space_cap = not_under_sanitizer("AddressSanitizer cannot run under an address-space cap")
 
 
 def run_child(code, env=None, python=sys.executable, path=None, with_stderr=False):

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 from buffer_io import from_numpy, to_numpy
-from conftest import BUILD_DIR, run_child
+from conftest import BUILD_DIR, address_space_cap, run_child
 
 TESTS_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -254,6 +254,7 @@ print(tx.explain_last_dispatch().split(" (")[0])
 """
 
 
+@address_space_cap
 def test_pool_thread_failure_is_a_notice_and_the_product_still_runs():
     out, err = child(THREAD_FAILURE, {"TARNIX_BACKEND": "rust"})
     assert out == "matmul \u2192 RustParallel\n"
@@ -287,6 +288,7 @@ print(kept, len(workers()))
 """
 
 
+@address_space_cap
 def test_pool_that_starts_in_part_keeps_half_and_serves_later_products():
     out, err = child(PARTIAL_START, {"TARNIX_BACKEND": "rust"})
     kept, later = map(int, out.split())
