@@ -58,19 +58,23 @@ fuzz-csv: setup $(BUILD)/csv_reader_fuzz
 # - The C++ tests keep leak detection. Under pytest it is off: the interpreter
 #   keeps objects alive at exit by design, and the leak report would be its own.
 # - The interpreter is not built with ASan, so its runtime is preloaded; child
-#   processes the tests start inherit the variables.
-# - TARNIX_SANITIZED=1 tells the tests that cap the address space to skip:
-#   ASan reserves terabytes of shadow memory up front and cannot start under a cap.
+#   processes the tests start inherit the variables. pytest captures only
+#   Python's own streams (--capture=sys), so a report that ends the interpreter
+#   reaches the terminal instead of dying with pytest's captured output.
+# - TARNIX_SANITIZED=1 makes the few tests ASan cannot run skip, each with its
+#   reason: those that cap the address space (ASan reserves terabytes of shadow
+#   memory up front and stops the process when it cannot map more), and one that
+#   measures resident memory (ASan's quarantine keeps freed blocks resident).
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = TARNIX_SANITIZED=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ASAN_COMMON = allocator_may_return_null=1:abort_on_error=0
+ASAN_COMMON = allocator_may_return_null=1
 
 sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release -DTARNIX_SANITIZE=ON > /dev/null
 	ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 	$(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
-		PYTHONPATH=$(SANITIZE_BUILD) $(PYTHON) -m pytest -q -p no:cacheprovider tests/python
+		PYTHONPATH=$(SANITIZE_BUILD) $(PYTHON) -m pytest -q -p no:cacheprovider --capture=sys tests/python
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
