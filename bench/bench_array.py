@@ -4,7 +4,7 @@ import ctypes
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 def shared(values):
@@ -18,10 +18,10 @@ def shared(values):
 
 
 rng = np.random.default_rng(0)
-header()
+section("CoreArray shape changes and reductions", "NumPy", "ms")
 
 ours_square, square = shared(rng.random((4096, 4096), dtype=np.float32))
-row("transpose 4096x4096 vs ascontiguousarray(a.T)", ours_square.transpose, lambda: np.ascontiguousarray(square.T),
+row("transpose 4096^2 vs ascontiguousarray(a.T)", ours_square.transpose, lambda: np.ascontiguousarray(square.T),
     rounds=7)
 
 ours_values, values = shared(rng.random(10_000_000, dtype=np.float32))
@@ -29,4 +29,4 @@ row("argmax 1e7", ours_values.argmax, values.argmax, rounds=15)
 row("nanmax 1e7", ours_values.nanmax, lambda: np.nanmax(values), rounds=15)
 # One accumulator in index order (the bits are fixed): every add waits for the
 # previous one, while NumPy sums pairwise in vector registers.
-row("sum 1e7 (single accumulator) vs np.sum", ours_values.sum, values.sum, rounds=15)
+row("sum 1e7, one accumulator vs np.sum", ours_values.sum, values.sum, rounds=15)

@@ -3,16 +3,16 @@ arithmetic, against NumPy on the same arrays."""
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
-header()
+section("CPU backend on caller buffers", "NumPy", "ms")
 rng = np.random.default_rng(1)
 
 for n in (999_999, 1_000_000, 10_000_000, 100_000_000):
     values = rng.random(n, dtype=np.float32)
     address = values.ctypes.data
     kind = "serial" if n < 1_000_000 else "chunked"
-    row(f"array_sum_f32 {n:.0e} ({kind}) vs np.sum", lambda: tx.array_sum_f32(address, n),
+    row(f"array_sum_f32 {n:,}, {kind} vs np.sum", lambda: tx.array_sum_f32(address, n),
         lambda: np.sum(values), rounds=5)
     del values
 

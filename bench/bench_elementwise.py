@@ -6,7 +6,7 @@ buffer) of the same data."""
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import best_ms, header, row
+from timing import best_ms, in_unit, line, row, section
 
 N = 10_000_000
 rng = np.random.default_rng(0)
@@ -20,32 +20,23 @@ copy_ms = best_ms(lambda: np.copyto(dst, a_np))
 copy_gbs = 2 * a_np.nbytes / copy_ms / 1e6
 
 
-def alternate(ours, theirs, number=1, rounds=7):
-    """Best times of the two sides, measured in turns so both see the same machine state."""
-    ours_ms = numpy_ms = float("inf")
-    for _ in range(rounds):
-        ours_ms = min(ours_ms, best_ms(ours, repeat=1, number=number))
-        numpy_ms = min(numpy_ms, best_ms(theirs, repeat=1, number=number))
-    return ours_ms, numpy_ms
+def bandwidth(arrays):
+    """The text after a memory-bound row's ratio: `arrays` runs of 4e7 bytes read or written."""
+    def text(ours_s):
+        gbs = arrays * a_np.nbytes / ours_s / 1e9
+        return f"{gbs:6.1f} GB/s = {gbs / copy_gbs:4.0%} of copy"
+    return text
 
 
-def bandwidth_row(name, ours, theirs, arrays):
-    """A row with the bandwidth reached: `arrays` runs of 4e7 bytes read or written."""
-    ours_ms, numpy_ms = alternate(ours, theirs)
-    gbs = arrays * a_np.nbytes / ours_ms / 1e6
-    print(f"{name:<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}"
-          f"  {gbs:6.1f} GB/s = {gbs / copy_gbs:4.0%} of copy")
-
-
-header()
-print(f"{'np.copyto of 4e7 bytes (reference)':<44} {copy_ms:10.4f} ms {'':>13}   {copy_gbs:.1f} GB/s")
+section("element-wise methods on 10^7 Float32 values", "NumPy", "ms", extra="bandwidth")
+line("np.copyto of 4e7 bytes (the copy)", f"{in_unit(copy_ms / 1e3)}, {copy_gbs:.1f} GB/s")
 for name, ours, theirs, arrays in [
     ("add", lambda: a.add(b), lambda: np.add(a_np, b_np), 3),
     ("mul", lambda: a.mul(b), lambda: np.multiply(a_np, b_np), 3),
     ("lt", lambda: a.lt(b), lambda: np.less(a_np, b_np), 3),
     ("clip", lambda: a.clip(-1.0, 1.0), lambda: np.clip(a_np, -1.0, 1.0), 2),
 ]:
-    bandwidth_row(f"{name} 1e7 f32", ours, theirs, arrays)
+    row(f"{name} 1e7 f32", ours, theirs, extra=bandwidth(arrays))
 
 pos_np = rng.uniform(0.01, 100, N).astype(np.float32)
 pos = tx.CoreArray(pos_np, [N])
@@ -81,11 +72,10 @@ with np.errstate(all="ignore"):
         ("sqrt", lambda: a.sqrt()),
     ]:
         row(f"{name} 1e7 f32", ours, lambda: np.sqrt(a_np))
+    section("element-wise methods per call on 10^3 Float32 values", "NumPy", "us")
     for name, ours, theirs in TRANSCENDENTAL:
-        ours_ms, numpy_ms = alternate(ours(1000), theirs(1000), number=10_000)
-        print(f"{name + ' 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
+        row(f"{name} 1e3 f32", ours(1000), theirs(1000), number=10_000)
 
 small_a, small_b = tx.CoreArray(a_np[:1000], [1000]), tx.CoreArray(b_np[:1000], [1000])
 sa, sb = a_np[:1000].copy(), b_np[:1000].copy()
-ours_ms, numpy_ms = alternate(lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)
-print(f"{'add 1e3 f32 (per call)':<44} {ours_ms:10.4f} ms {numpy_ms:10.4f} ms   ratio {ours_ms / numpy_ms:6.2f}")
+row("add 1e3 f32", lambda: small_a.add(small_b), lambda: np.add(sa, sb), number=10_000)

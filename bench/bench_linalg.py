@@ -1,8 +1,8 @@
-"""Matrix products and Cholesky against NumPy (which links the same OpenBLAS).
-Goals: CBLAS products at 2048^3 and 4096^3 at most 1.05x NumPy's a @ b; the
-parallel pure path at 2048^3 at most 1.5x; 8x8 and 64x64 products per call
-faster than a @ b (ratio below 1); Cholesky at 1024 and 2048 at most 1.05x
-np.linalg.cholesky. Ours includes allocating the zero-filled result."""
+"""Matrix products and Cholesky against NumPy's a @ b and np.linalg.cholesky, which run
+on the same OpenBLAS. Goals: CBLAS products at 2048^3 and 4096^3 at most 1.05x; the
+parallel pure path at 2048^3 at most 1.5x; 8x8 and 64x64 products per call faster
+than a @ b (ratio below 1); Cholesky at 1024 and 2048 at most 1.05x. Ours includes
+allocating the zero-filled result."""
 import ctypes
 import os
 import pathlib
@@ -12,7 +12,7 @@ import sys
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 def to_core(values):
@@ -30,16 +30,20 @@ def spd(n, seed):
 def main(only_pure=False):
     rng = np.random.default_rng(1)
     if not only_pure:
-        header()
+        section("small matrix products per call, NumPy's a @ b", "NumPy", "us")
         for n, rounds in ((8, 7), (64, 7)):
             a = rng.standard_normal((n, n)).astype(np.float32)
             x = to_core(a)
-            row(f"matmul {n}x{n} (small kernel), 1000 calls", lambda: [x.matmul(x) for _ in range(1000)],
-                lambda: [a @ a for _ in range(1000)], rounds=rounds)
+            row(f"matmul {n}x{n} (small kernel)", lambda: x.matmul(x), lambda: a @ a, rounds=rounds, number=1000)
+        # The first product past the small kernel chooses the linear-algebra library and
+        # prints its notices: here, above the section rather than inside it.
+        warm = to_core(np.ones((128, 128), dtype=np.float32))
+        warm.matmul(warm)
+        section("matrix products and Cholesky, NumPy calling OpenBLAS", "OpenBLAS", "ms")
         for n, rounds in ((2048, 5), (4096, 3)):
             a = rng.standard_normal((n, n)).astype(np.float32)
             x = to_core(a)
-            row(f"matmul {n}^3 (OpenBLAS)", lambda: x.matmul(x), lambda: a @ a, rounds=rounds)
+            row(f"matmul {n}^3 (CBLAS path)", lambda: x.matmul(x), lambda: a @ a, rounds=rounds)
     n = 2048
     a = rng.standard_normal((n, n)).astype(np.float32)
     if only_pure:

@@ -4,12 +4,12 @@ Generator.standard_normal(dtype=float32)."""
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 N = 10_000_000
 generator = np.random.default_rng(42)
 
-header()
+section("seeded random arrays of 10^7 Float32 values", "NumPy", "ms")
 for name, algo in (("PCG64", tx.RngAlgorithm.PCG64), ("Xoshiro256PP", tx.RngAlgorithm.Xoshiro256PP)):
     row(f"random_uniform_f32 {name} vs random", lambda: tx.random_uniform_f32([N], 42, algo),
         lambda: generator.random(N, dtype=np.float32))

@@ -3,7 +3,7 @@ and what profiling adds to a call."""
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import best_ms, header, row
+from timing import best_ms, in_unit, line, row, section
 
 rng = np.random.default_rng(0)
 
@@ -13,7 +13,7 @@ b = rng.uniform(-10, 10, N).astype(np.float32)
 out = np.empty_like(a)
 pa, pb, po = a.ctypes.data, b.ctypes.data, out.ctypes.data
 
-header()
+section("array_* functions on caller memory", "NumPy", "ms")
 row("array_add_f32 1e7 vs np.add(out=)", lambda: tx.array_add_f32(pa, pb, po, N), lambda: np.add(a, b, out=out))
 row("array_mul_f32 1e7 vs np.multiply(out=)", lambda: tx.array_mul_f32(pa, pb, po, N),
     lambda: np.multiply(a, b, out=out))
@@ -34,11 +34,10 @@ row("array_all 1e8 bytes, all one vs np.all", lambda: tx.array_all(ones.ctypes.d
 del zeros, ones
 
 x = a[:100_000]
-row("array_dot_product_f32 1e5 (index order) vs np.dot", lambda: tx.array_dot_product_f32(x.ctypes.data,
-                                                                                          x.ctypes.data, x.size),
+row("array_dot_product_f32 1e5, index order", lambda: tx.array_dot_product_f32(x.ctypes.data, x.ctypes.data, x.size),
     lambda: np.dot(x, x))
 view = a[:1_000_000].reshape(1000, 1000)[::-1, ::2]
-row("array_sum_f32_strided 5e5 (index order) vs np.sum", lambda: tx.array_sum_f32_strided(
+row("array_sum_f32_strided 5e5, index order", lambda: tx.array_sum_f32_strided(
     view.ctypes.data, list(view.shape), list(view.strides)), lambda: np.sum(view))
 
 # The profiler's cost per call: the same call with one element, against the
@@ -47,20 +46,22 @@ CALLS = 200_000
 one = a.ctypes.data
 
 
-def per_call_ns(count):
+def per_call_s(count):
     def calls():
         f = tx.array_sum_f32
         for _ in range(CALLS):
             f(one, count)
-    return min(best_ms(calls, repeat=1) for _ in range(7)) * 1e6 / CALLS
+    return min(best_ms(calls, repeat=1) for _ in range(7)) / 1e3 / CALLS
 
 
+section("what profiling adds to a call of array_sum_f32", None, "us")
 tx.disable_profiling()
-stopped = per_call_ns(0)
-disabled = per_call_ns(1)
+stopped = per_call_s(0)
+disabled = per_call_s(1)
 tx.enable_profiling()
-enabled = per_call_ns(1)
+enabled = per_call_s(1)
 tx.disable_profiling()
 tx.clear_profile()
-print(f"{'array_sum_f32 of 1 value, per call':<44} before scope {stopped:6.1f} ns, profiling off {disabled:6.1f} ns "
-      f"(+{disabled - stopped:.1f}), on {enabled:6.1f} ns (+{enabled - stopped:.1f})")
+line("count 0, stopped before its scope", in_unit(stopped))
+line("1 value, profiling off", f"{in_unit(disabled)} (+{in_unit(disabled - stopped)})")
+line("1 value, profiling on", f"{in_unit(enabled)} (+{in_unit(enabled - stopped)})")

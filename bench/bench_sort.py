@@ -7,7 +7,7 @@ import ctypes
 import numpy as np
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 def as_numpy(array):
@@ -15,7 +15,7 @@ def as_numpy(array):
     return np.ctypeslib.as_array((ctypes.c_float * n).from_address(array.data_ptr)).copy()
 
 
-header()
+section("sort and argsort of random Float32 values", "NumPy", "ms")
 for n, label in ((10**5, "10^5"), (10**6, "10^6"), (10**7, "10^7")):
     ours = tx.random_uniform_f32([n], 7)
     theirs = as_numpy(ours)

@@ -10,7 +10,7 @@ import numpy as np
 import pandas as pd
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 def series_of(values):
@@ -20,7 +20,7 @@ def series_of(values):
     return tx.Series("v", array)
 
 
-header()
+section("read_csv, unique and value_counts", "pandas", "ms")
 rng = np.random.default_rng(12)
 with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "numbers.csv")

@@ -9,7 +9,7 @@ import numpy as np
 import pandas as pd
 
 import _tarnix_ext as tx
-from timing import header, row
+from timing import row, section
 
 
 def frame_of(**columns):
@@ -24,7 +24,7 @@ def frame_of(**columns):
     return df
 
 
-header()
+section("table operations", "pandas", "ms")
 rng = np.random.default_rng(13)
 
 n = 10**6

@@ -1,3 +1,4 @@
+import json
 import math
 import re
 import sys
@@ -6,6 +7,7 @@ import numpy as np
 import pytest
 
 from buffer_io import bits, to_numpy
+from conftest import run_child
 
 F32 = np.float32
 
@@ -103,9 +105,11 @@ def test_argument_errors(tx, call, error, text):
         (lambda A: A.ones([2**62]), ValueError, "Shape [4611686018427387904] is too large"),
         (lambda A: A.full([2**33, 2**33], 1.0), ValueError, "Shape [8589934592, 8589934592] is too large"),
         (lambda A: A.linspace(0, 1, 2**62), ValueError, "Shape [4611686018427387904] is too large"),
-        # Within the byte limit but beyond any memory: refused, not a crash.
-        (lambda A: A.ones([2**60]), MemoryError, None),
-        (lambda A: A.linspace(0, 1, 2**60), MemoryError, None),
+        # Within the byte limit but beyond any address space: refused, not a crash.
+        (lambda A: A.ones([2**60]), MemoryError,
+         "Could not allocate 4611686018427387904 bytes for an array of shape [1152921504606846976]"),
+        (lambda A: A.linspace(0, 1, 2**60), MemoryError,
+         "Could not allocate 4611686018427387904 bytes for an array of shape [1152921504606846976]"),
     ],
 )
 def test_huge_shapes_are_refused(tx, call, error, text):
@@ -113,6 +117,68 @@ def test_huge_shapes_are_refused(tx, call, error, text):
         call(tx.CoreArray)
     if text is not None:
         assert str(raised.value) == text
+
+
+# Every way of making an array by shape, each asking for more than a child whose
+# address space is capped at what it uses plus 96 MiB can have: (call, shape of
+# the array asked for, item size). `big` is a 512 MiB array made before the cap
+# (never touched, so it costs address space only); `data` is a list of 2^24
+# numbers whose converted values (64 MiB) fit under the cap while the array
+# holding them then does not.
+CANNOT_BE_HAD = [
+    ("A.zeros([10**7, 10**7])", [10**7, 10**7], 4),
+    ("A.zeros([2**15, 2**16], tx.DType.Float64)", [2**15, 2**16], 8),
+    ("A.ones([2**30])", [2**30], 4),
+    ("A.full([2**14, 2**16], 2.5)", [2**14, 2**16], 4),
+    ("A.linspace(0, 1, 2**30)", [2**30], 4),
+    ("A(data, [2**12, 2**12])", [2**12, 2**12], 4),
+    ("tx.random_uniform_f32([2**30], 1)", [2**30], 4),
+    ("tx.random_normal_f32([2**15, 2**15], 1, tx.RngAlgorithm.Xoshiro256PP)", [2**15, 2**15], 4),
+    ("A.concatenate([big, big])", [2**28], 4),
+    ("big.zeros_like()", [2**27], 4),
+    ("big.full_like(2.0)", [2**27], 4),
+    ("big.reshape([2**13, 2**14])", [2**13, 2**14], 4),
+    ("big.sin()", [2**27], 4),
+]
+
+ASK_UNDER_A_CAP = """
+import json, resource, sys
+import _tarnix_ext as tx
+A = tx.CoreArray
+tx.random_uniform_f32([10**6], 1)  # the work pool's threads start before the cap
+big = A.zeros([2**27])
+data = [0.5] * 2**24
+used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+try:
+    resource.setrlimit(resource.RLIMIT_AS, (used + (96 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
+except (OSError, ValueError):
+    print("null"); sys.exit(0)
+said = {}
+for call in %s:
+    try:
+        eval(call)
+        said[call] = "no error"
+    except BaseException as e:
+        said[call] = f"{type(e).__name__}: {e}"
+print(json.dumps(said))
+"""
+
+
+@pytest.fixture(scope="module")
+def refusals_under_a_cap():
+    calls = [call for call, _, _ in CANNOT_BE_HAD]
+    # OpenBLAS's own threads would take their stacks from under the cap.
+    said = json.loads(run_child(ASK_UNDER_A_CAP % (calls,), env={"OPENBLAS_NUM_THREADS": "1"}))
+    if said is None:
+        pytest.skip("the address-space limit cannot be set here")
+    return said
+
+
+@pytest.mark.parametrize("call, shape, item", CANNOT_BE_HAD, ids=[call for call, _, _ in CANNOT_BE_HAD])
+def test_memory_error_names_the_bytes_and_the_shape(refusals_under_a_cap, call, shape, item):
+    shown = "[" + ", ".join(map(str, shape)) + "]"
+    assert refusals_under_a_cap[call] == f"MemoryError: Could not allocate {math.prod(shape) * item} bytes " \
+                                         f"for an array of shape {shown}"
 
 
 # ---- arange ------------------------------------------------------------------------------

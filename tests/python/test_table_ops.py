@@ -616,10 +616,11 @@ for name in ("i", "c", "v"):
     df.insert(name, tx.Series(name, a))
 try:
     df.pivot("i", "c", "v")
-except MemoryError:
-    print("MemoryError")
+except MemoryError as e:
+    print("MemoryError:", e)
 """
-    assert run_child(code).strip() == "MemoryError"
+    assert run_child(code).strip() == (
+        "MemoryError: Could not allocate 1099511627776 bytes for a pivot of 524288 rows and 524288 columns")
 
 
 def test_pivot_against_pandas(tx):

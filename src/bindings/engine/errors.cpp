@@ -42,10 +42,6 @@ std::string object_text(PyObject* object) {
 }  // namespace
 
 void raise(const Error& error) {
-  if (error.kind == ErrorKind::MemoryError && error.message.empty()) {
-    PyErr_NoMemory();
-    return;
-  }
   const std::string text = display_text(error);
   PyObject* message = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (!message) return;
@@ -56,7 +52,7 @@ void raise(const Error& error) {
 void raise_system_error(const std::system_error& error) noexcept {
   const std::error_condition condition = error.code().default_error_condition();
   if (condition == std::errc::not_enough_memory) {
-    PyErr_SetString(PyExc_MemoryError, "Could not obtain memory");
+    PyErr_SetString(PyExc_MemoryError, kNoMemoryText);
   } else if (condition == std::errc::resource_unavailable_try_again) {
     PyErr_SetString(PyExc_MemoryError, "Could not obtain a thread: the system has no resources left for one");
   } else {

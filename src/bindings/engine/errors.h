@@ -39,7 +39,7 @@ R guarded(R failed, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    PyErr_SetString(PyExc_MemoryError, "Could not obtain memory");
+    PyErr_SetString(PyExc_MemoryError, kNoMemoryText);
   } catch (const std::system_error& e) {
     raise_system_error(e);
   } catch (const std::exception& e) {

@@ -52,7 +52,7 @@ Result<CoreArray> core_array_zeros(Shape shape, OptionalDType dtype) {
   array.nbytes_ = count * size;
   if (array.nbytes_ != 0) {
     array.data_ = allocate_zeroed_aligned(array.nbytes_);
-    if (!array.data_) return memory_error();
+    if (!array.data_) return array_allocation_failed(array.nbytes_, shape);
     array.block_.reset(array.data_);
     advise_huge_pages(array.data_, array.nbytes_);
   }

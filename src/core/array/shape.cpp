@@ -28,6 +28,10 @@ Error shape_too_large(const Shape& shape) {
   return value_error("Shape " + format_shape(shape) + " is too large");
 }
 
+Error array_allocation_failed(std::uint64_t nbytes, const Shape& shape) {
+  return allocation_failed(nbytes, "an array of shape " + format_shape(shape));
+}
+
 Result<std::uint64_t> element_count_for(const Shape& shape, std::size_t item_size) {
   auto count = checked_element_count(shape);
   std::uint64_t bytes = 0;

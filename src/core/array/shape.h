@@ -28,6 +28,10 @@ Result<std::uint64_t> element_count_for(const Shape& shape, std::size_t item_siz
 // The error every shape refusal raises.
 Error shape_too_large(const Shape& shape);
 
+// The error every failed allocation of an array buffer raises: MemoryError
+// "Could not allocate {nbytes} bytes for an array of shape [..]".
+Error array_allocation_failed(std::uint64_t nbytes, const Shape& shape);
+
 // Row-major byte strides of a shape for the given item size.
 std::vector<std::uint64_t> row_major_strides(const Shape& shape, std::size_t item_size);
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+
+#include "core/base/text/decimal.h"
 
 namespace tarnix {
 
@@ -38,9 +41,17 @@ inline Error index_error(std::string m) { return {ErrorKind::IndexError, std::mo
 inline Error key_error(std::string m) { return {ErrorKind::KeyError, std::move(m)}; }
 inline Error os_error(std::string m) { return {ErrorKind::OSError, std::move(m)}; }
 inline Error runtime_error(std::string m) { return {ErrorKind::RuntimeError, std::move(m)}; }
-// MemoryError; with a text saying what could not be obtained, or the
-// interpreter's plain one when the text is empty.
-inline Error memory_error(std::string m = {}) { return {ErrorKind::MemoryError, std::move(m)}; }
+// The text of a MemoryError whose size is not known.
+inline constexpr const char* kNoMemoryText = "Could not obtain memory";
+// MemoryError for memory of no known size.
+inline Error memory_error() { return {ErrorKind::MemoryError, kNoMemoryText}; }
+// MemoryError for a request of a known size:
+// "Could not allocate {bytes} bytes for {what}".
+inline Error allocation_failed(unsigned __int128 bytes, std::string_view what) {
+  std::string text = "Could not allocate " + decimal_u128(bytes) + " bytes for ";
+  text.append(what);
+  return {ErrorKind::MemoryError, std::move(text)};
+}
 
 inline Error backend_not_available(std::string m) { return {ErrorKind::BackendNotAvailable, std::move(m)}; }
 inline Error unsupported_operation(std::string m) { return {ErrorKind::UnsupportedOperation, std::move(m)}; }

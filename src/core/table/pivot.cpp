@@ -75,7 +75,10 @@ Result<DataFrame> pivot(const DataFrame& frame, std::string_view index, std::str
   TARNIX_TRY(names, column_names(column_keys, index));
   const std::uint64_t ni = row_keys.keys.size();
   const std::uint64_t nc = column_keys.keys.size();
-  if (!heap_can_supply(nc, ni)) return memory_error();
+  if (!heap_can_supply(nc, ni)) {
+    return allocation_failed(static_cast<unsigned __int128>(nc) * ni * sizeof(float),
+                             "a pivot of " + std::to_string(ni) + " rows and " + std::to_string(nc) + " columns");
+  }
 
   // Every output column is allocated at its final size and filled with NaN;
   // the rows then write their cells.
