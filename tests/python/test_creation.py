@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import address_space_cap, run_child
+from conftest import run_child
 
 F32 = np.float32
 
@@ -174,7 +174,6 @@ def refusals_under_a_cap():
     return said
 
 
-@address_space_cap
 @pytest.mark.parametrize("call, shape, item", CANNOT_BE_HAD, ids=[call for call, _, _ in CANNOT_BE_HAD])
 def test_memory_error_names_the_bytes_and_the_shape(refusals_under_a_cap, call, shape, item):
     shown = "[" + ", ".join(map(str, shape)) + "]"
