@@ -2,6 +2,8 @@
 # make test: install what is missing, build everything, run ctest and pytest.
 # make audit: every float through every vector math function (minutes; not in CI).
 #   AUDIT_ARGS="exp sin" picks functions, AUDIT_ARGS="--step 97" samples.
+# make sanitize: ctest and pytest on an AddressSanitizer + UndefinedBehaviorSanitizer
+#   build in build-sanitize (tens of minutes; not in CI).
 PYTHON ?= /usr/bin/python3
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -9,7 +11,7 @@ JOBS ?= $(shell nproc)
 # The build's own make runs below this one: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup setup-fuzz configure build test test-python test-cpp demo bench fuzz-csv audit clean
+.PHONY: all setup setup-fuzz configure build test test-python test-cpp demo bench fuzz-csv audit sanitize clean
 
 all: build
 
@@ -75,5 +77,31 @@ fuzz-csv:
 		status=$$?; cat $(BUILD)/fuzz-csv.log; echo "fuzz-csv failed (exit $$status)"; exit 1; \
 	fi
 
+# make sanitize: everything built with -fsanitize=address,undefined in its own
+# directory. Undefined behaviour is built not to recover, so its first report
+# ends the program and fails the test that met it, in a child process too.
+# - allocator_may_return_null=1: some tests ask for impossible sizes on purpose
+#   and expect MemoryError; ASan would otherwise abort on the request itself.
+# - The C++ tests keep leak detection. Under pytest it is off: the interpreter
+#   keeps objects alive at exit by design, and the leak report would be its own.
+# - The interpreter is not built with ASan, so its runtime is preloaded; child
+#   processes the tests start inherit the variables. pytest captures only
+#   Python's own streams (--capture=sys), so a report that ends the interpreter
+#   reaches the terminal instead of dying with pytest's captured output.
+# - TARNIX_SANITIZED=1 makes the few tests ASan cannot run skip, each with its
+#   reason: those that cap the address space (ASan reserves terabytes of shadow
+#   memory up front and stops the process when it cannot map more), and one that
+#   measures resident memory (ASan's quarantine keeps freed blocks resident).
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV = TARNIX_SANITIZED=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ASAN_COMMON = allocator_may_return_null=1
+
+sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release -DTARNIX_SANITIZE=ON > /dev/null
+	ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	$(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_COMMON):detect_leaks=0 LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
+		PYTHONPATH=$(SANITIZE_BUILD) $(PYTHON) -m pytest -q -p no:cacheprovider --capture=sys tests/python
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -4,7 +4,7 @@ import re
 import numpy as np
 import pytest
 
-from conftest import run_child
+from conftest import address_space_cap, run_child
 
 
 def raises(exc, text):
@@ -147,6 +147,7 @@ def test_float_items_accept_index_and_float_conversions(tx):
     assert repr(a) == "CoreArray(shape=[5], dtype=Float32, data=[1.0, 2.0, inf, 7.0, 0.5])"
 
 
+@address_space_cap
 def test_memory_error_while_reading_a_sequence_releases_its_iterator():
     # Growing the converted values fails under an address-space limit; the
     # sequence's iterator must still be released (its finally clause runs).

@@ -6,6 +6,8 @@ import struct
 import numpy as np
 import pytest
 
+from conftest import not_under_sanitizer
+
 
 @pytest.mark.parametrize(
     "data, shape, strides, count, nbytes",
@@ -140,6 +142,7 @@ def _rss_kib():
         return int(f.read().split()[1]) * 4
 
 
+@not_under_sanitizer("AddressSanitizer keeps freed blocks in quarantine, so the resident size grows")
 def test_create_destroy_cycles_leak_nothing(tx):
     import sys
 

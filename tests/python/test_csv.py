@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import run_child
+from conftest import address_space_cap, run_child
 
 
 def raises(exc, text):
@@ -232,6 +232,7 @@ for path in ("/dev/urandom", "/dev/zero"):
 """
 
 
+@address_space_cap
 def test_endless_inputs_end_in_an_error():
     # Random bytes fail in the first records, read from the first block; the NUL
     # bytes of /dev/zero make one header field that never ends, held until

@@ -1,13 +1,14 @@
 """Matrix products (CoreArray.matmul and its dispatch among the small kernel,
 OpenBLAS and the parallel pure path), the last-dispatch explanation and
 CoreArray.cholesky."""
+import json
 import os
 
 import numpy as np
 import pytest
 
 from buffer_io import from_numpy, to_numpy
-from conftest import BUILD_DIR, run_child
+from conftest import BUILD_DIR, address_space_cap, run_child
 
 TESTS_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -244,6 +245,38 @@ def test_pool_threads_are_named_and_sized_by_first_use():
     assert later == first, "later products run on the same threads"
 
 
+# OpenBLAS's own thread count, from the copy the module loaded, before and after
+# products on every policy (sizes whose thread rule gives 1 and the core count)
+# and factorisations (rule: 1 and half the cores).
+LIBRARY_THREADS = """
+import ctypes, json, os, numpy as np, _tarnix_ext as tx
+from buffer_io import from_numpy
+blas = ctypes.CDLL("libopenblas.so.0", os.RTLD_NOLOAD | os.RTLD_NOW)
+count = blas.openblas_get_num_threads
+seen = {"before": count()}
+for policy in range(9):
+    tx.set_backend_policy(policy)
+    for m, k, n in ((300, 300, 300), (2048, 2, 200)):
+        tx.CoreArray.zeros([m, k]).matmul(tx.CoreArray.zeros([k, n]))
+        seen[f"policy {policy} {m}x{k}x{n}"] = count()
+tx.set_backend_policy(0)
+for n in (200, 1100):
+    from_numpy(tx, (4 * np.eye(n)).astype(np.float32)).cholesky()
+    seen[f"cholesky {n}"] = count()
+print(json.dumps(seen))
+"""
+
+
+@pytest.mark.parametrize("variable", [None, "3"], ids=["unset", "OPENBLAS_NUM_THREADS=3"])
+def test_products_and_cholesky_leave_openblas_thread_count_alone(variable):
+    out, _ = child(LIBRARY_THREADS, {"TARNIX_BACKEND": "openblas", "OPENBLAS_NUM_THREADS": variable})
+    seen = json.loads(out)
+    before = seen.pop("before")
+    if variable:
+        assert before == int(variable), "OpenBLAS reads the variable when it loads"
+    assert seen == {key: before for key in seen}
+
+
 THREAD_FAILURE = """
 import resource, numpy as np, _tarnix_ext as tx
 from buffer_io import from_numpy, to_numpy
@@ -260,6 +293,7 @@ print(tx.explain_last_dispatch().split(" (")[0])
 """
 
 
+@address_space_cap
 def test_pool_thread_failure_is_a_notice_and_the_product_still_runs():
     out, err = child(THREAD_FAILURE, {"TARNIX_BACKEND": "rust"})
     assert out == "matmul \u2192 RustParallel\n"
@@ -293,6 +327,7 @@ print(kept, len(workers()))
 """
 
 
+@address_space_cap
 def test_pool_that_starts_in_part_keeps_half_and_serves_later_products():
     out, err = child(PARTIAL_START, {"TARNIX_BACKEND": "rust"})
     kept, later = map(int, out.split())

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import BUILD_DIR
+from conftest import BUILD_DIR, not_under_sanitizer
 
 CPUS = len(os.sched_getaffinity(0))
 
@@ -177,7 +177,8 @@ print(tx.CoreArray.ones([1000]).sin().to_list()[0])
 @pytest.mark.parametrize(
     "attempt, text",
     [
-        ("tx.CoreArray(big, [len(big)])", "Could not obtain memory"),
+        pytest.param("tx.CoreArray(big, [len(big)])", "Could not obtain memory", marks=not_under_sanitizer(
+            "AddressSanitizer's operator new stops the process instead of throwing std::bad_alloc")),
         ("tx.CoreArray.ones([10**9])", None),
         ("tx.random_uniform_f32([10**9], 1)", None),
         ("tx.CoreArray.ones([10**7]).sin().sin().sin().sin()", None),

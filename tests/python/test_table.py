@@ -441,19 +441,39 @@ def test_head_tail_argument_errors(tx, call, exc, text):
         assert str(info.value) == text
 
 
-def test_too_few_labels_is_an_error(tx):
-    s = series(tx, "s", [1, 2, 3])
-    s.index = ["a"]
-    assert s.head(1).index == ["a"]
-    for method in ("head", "tail"):
-        with raises(ValueError, "Index length must match data length"):
-            getattr(s, method)(2)
+ERR = "Index length must match data length"
 
 
-def test_tail_keeps_every_label_from_its_start(tx):
-    s = series(tx, "s", [1, 2, 3])
-    s.index = ["a", "b", "c", "d", "e"]
-    assert s.tail(2).index == ["b", "c", "d", "e"]
+@pytest.mark.parametrize(
+    "count, labels, method, n, expected",
+    [
+        # tail needs the labels from start = count - k on, and keeps all of them
+        (5, 3, "tail", 2, []),
+        (5, 3, "tail", 3, ["c"]),
+        (5, 3, "tail", None, ["a", "b", "c"]),
+        (5, 2, "tail", 2, ERR),
+        (5, 0, "tail", 0, ERR),
+        (5, 5, "tail", 0, []),
+        (3, 5, "tail", 2, ["b", "c", "d", "e"]),
+        (3, 5, "tail", 9, LETTERS[:5]),
+        # head needs the first k labels
+        (5, 3, "head", 3, ["a", "b", "c"]),
+        (5, 3, "head", 4, ERR),
+        (5, 0, "head", 0, []),
+        (3, 5, "head", 9, ["a", "b", "c"]),
+    ],
+)
+def test_head_tail_with_replaced_labels(tx, count, labels, method, n, expected):
+    s = series(tx, "s", list(range(count)))
+    s.index = LETTERS[:labels]
+    if expected == ERR:
+        with raises(ValueError, ERR):
+            getattr(s, method)(n)
+        return
+    out = getattr(s, method)(n)
+    k = min(5 if n is None else n, count)
+    kept = list(range(count))[count - k:] if method == "tail" else list(range(k))
+    assert (out.index, to_numpy(out.data).tolist()) == (expected, kept)
 
 
 # ---- unique and value_counts -----------------------------------------------------------

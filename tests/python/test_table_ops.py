@@ -10,7 +10,7 @@ import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import run_child
+from conftest import address_space_cap, run_child
 from test_table import array_of, series
 
 NAN = float("nan")
@@ -599,6 +599,7 @@ def test_pivot_refuses_other_element_types(tx, role):
         make(tx, **columns).pivot("i", "c", "v")
 
 
+@address_space_cap
 def test_pivot_refuses_a_matrix_the_heap_cannot_supply():
     # 2^19 row keys x 2^19 column keys: 2^40 bytes of cells. The address space
     # is capped so that the refusal holds whatever the machine's overcommit.

@@ -1,7 +1,5 @@
 #include "core/backend/blas_backend.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -297,11 +295,6 @@ void ThreadEnvGroups::write(BlasBackend kind, std::uint64_t count) {
 void set_blas_thread_env(BlasBackend kind, std::uint64_t count) {
   static ThreadEnvGroups* groups = new ThreadEnvGroups(settings::set_env_var_if_unset);  // never torn down
   groups->write(kind, count);
-}
-
-void apply_openblas_threads(std::uint64_t count) {
-  const int wanted = static_cast<int>(std::min<std::uint64_t>(count, 1 << 20));
-  if (openblas_get_num_threads() != wanted) openblas_set_num_threads(wanted);
 }
 
 MathBackendInfo math_backend_info() {

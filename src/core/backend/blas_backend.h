@@ -82,11 +82,6 @@ class ThreadEnvGroups {
 // The process-wide groups, on the process environment.
 void set_blas_thread_env(BlasBackend kind, std::uint64_t count);
 
-// OpenBLAS read its thread variables when it was loaded, before any of our code
-// ran: the count also reaches it here, before a CBLAS product (a call only when
-// the count differs from its current setting).
-void apply_openblas_threads(std::uint64_t count);
-
 // The report of get_math_backend_info.
 struct MathBackendInfo {
   BlasBackend backend;

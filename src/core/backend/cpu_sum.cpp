@@ -5,14 +5,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/kernels/buffer/unaligned.h"
 #include "core/runtime/pool.h"
 
 namespace tarnix {
 namespace {
 
-// Caller memory may sit at any address.
-float load(const float* values, std::uint64_t i) { return reinterpret_cast<const unaligned_f32*>(values)[i]; }
+// Caller memory may sit at any address: read it bytewise (one plain load).
+float load(const float* values, std::uint64_t i) {
+  float v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(values) + 4 * i, sizeof v);
+  return v;
+}
 
 // One chunk: Kahan over a copy in the arena when it has room, else plain.
 float chunk_sum(const float* values, std::uint64_t count, ScratchArenaLease& lease) {

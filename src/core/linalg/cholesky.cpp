@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/backend/blas_backend.h"
-
 // LAPACK's single-precision Cholesky factorisation, from the linked OpenBLAS.
 extern "C" void spotrf_(const char* uplo, const int* n, float* a, const int* lda, int* info, std::size_t uplo_len);
 
@@ -43,9 +41,6 @@ Result<CoreArray> cholesky(const CoreArray& self) {
   if (n == 0) return result;
   float* work = result.f32().data();
   std::memcpy(work, self.f32().data(), result.nbytes());
-  // The products leave OpenBLAS at the thread count of the last one; the
-  // factorisation takes the count the same rule gives for its own size.
-  apply_openblas_threads(blas_thread_count(n, BlasBackend::OpenBLAS));
   if (!factorise_lower_in_place(work, static_cast<int>(n))) return value_error("Matrix is not positive definite");
   zero_above_diagonal(work, n);
   return result;

@@ -88,7 +88,6 @@ Result<void> matmul_dispatch(const float* a, const float* b, float* c, std::uint
   set_blas_thread_env(plan.library, threads);
   remember(plan.recorded, policy, m, k, n);
   if (plan.parallel) return parallel_matmul_f32(a, b, c, m, k, n, threads);
-  apply_openblas_threads(threads);
   cblas_matmul_f32(a, b, c, m, k, n);
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "core/linalg/small_matmul_tiles.h"
 
 // Compiled for AVX-512. The same elements take fused steps as in the AVX2
@@ -16,7 +18,11 @@ struct Avx512 {
   using Mask = __mmask16;
   static constexpr std::uint64_t kLanes = 16;
   static Float zero() { return _mm512_setzero_ps(); }
-  static Float broadcast(const float* p) { return _mm512_set1_ps(*p); }
+  static Float broadcast(const float* p) {
+    float v;  // caller memory, at any address
+    std::memcpy(&v, p, sizeof v);
+    return _mm512_set1_ps(v);
+  }
   static Float load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, Float x) { _mm512_storeu_ps(p, x); }
   static Mask first_lanes(std::uint64_t count) { return static_cast<Mask>((1u << count) - 1u); }

@@ -104,9 +104,12 @@ Result<Series> series_tail(const Series& column, std::optional<std::uint64_t> n)
   if (auto ok = require_f32_or_i32(column, "tail"); !ok) return ok.take_error();
   const std::uint64_t count = column.element_count();
   const std::uint64_t k = std::min(n.value_or(kDefaultCount), count);
+  const std::uint64_t start = count - k;
+  // Labels are needed from start on only: a column with fewer labels than
+  // values still has a tail when the kept values lie past its last label.
   const Labels& labels = column.labels();
-  if (labels.size() < count) return index_length_mismatch();
-  return value_range(column, count - k, count, labels.slice(count - k, labels.size()));
+  if (labels.size() < start) return index_length_mismatch();
+  return value_range(column, start, count, labels.slice(start, labels.size()));
 }
 
 Result<Series> series_unique(const Series& column) {

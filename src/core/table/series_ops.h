@@ -26,10 +26,10 @@ namespace tarnix::table {
 Result<Series> series_head(const Series& column, std::optional<std::uint64_t> n);
 
 // The last k = min(n, count) values (n absent: 5) with the labels from
-// position count - k to the end of the label list (more than k when the column
-// holds more labels than values). TypeError "Unsupported DType for tail";
-// ValueError "Index length must match data length" when there are fewer labels
-// than values.
+// position start = count - k to the end of the label list: more than k when the
+// column holds more labels than values, fewer (possibly none) when it holds
+// fewer. TypeError "Unsupported DType for tail"; ValueError "Index length must
+// match data length" when there are fewer than start labels.
 Result<Series> series_tail(const Series& column, std::optional<std::uint64_t> n);
 
 // Each distinct value once, in order of first occurrence, labelled "0" onward.

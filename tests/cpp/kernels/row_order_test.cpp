@@ -54,7 +54,9 @@ TEST_P(RowOrder, MatchesTheStableOrderBothWays) {
     const int k = pick(gen);
     // Every seventh value a NaN, zeros of both signs, negatives and positives.
     floats[i] = k % 7 == 3 ? kNaN : (k % 7 == 5 ? -0.0f : static_cast<float>(k - c.distinct / 2) * 0.5f);
-    ints[i] = k % 5 == 0 ? std::numeric_limits<std::int32_t>::min() + k : (k - c.distinct / 2) * 1000003;
+    // The spread wraps around the 32-bit range (in unsigned arithmetic, where wrapping is defined).
+    const auto spread = static_cast<std::int32_t>(static_cast<std::uint32_t>(k - c.distinct / 2) * 1000003u);
+    ints[i] = k % 5 == 0 ? std::numeric_limits<std::int32_t>::min() + k : spread;
   }
   for (const bool descending : {false, true}) {
     std::vector<std::uint64_t> out(c.size, 99);

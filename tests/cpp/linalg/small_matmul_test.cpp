@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -95,6 +96,28 @@ TEST_P(SmallKernelVariant, EmptyOutputIsNotTouched) {
   GetParam().kernel(&one, &one, &guard, 0, 1, 1);
   GetParam().kernel(&one, &one, &guard, 1, 1, 0);
   EXPECT_EQ(guard, 5.0f);
+}
+
+// Caller buffers may sit at any byte address: the same bits as aligned ones.
+TEST_P(SmallKernelVariant, OperandsAtAnyByteAddress) {
+  if (!GetParam().runs_here()) GTEST_SKIP() << GetParam().name << " does not run on this processor";
+  const std::uint64_t m = 13, k = 5, n = 37;
+  const auto a = testing::small_integers(m * k, 3);
+  const auto b = testing::small_integers(k * n, 4);
+  const auto expected = testing::reference_product(a, b, m, k, n);
+  for (std::size_t offset : {1, 2, 3}) {
+    std::vector<unsigned char> bytes(4 * (m * k + k * n + m * n) + offset);
+    unsigned char* at = bytes.data() + offset;
+    auto* pa = reinterpret_cast<float*>(at);
+    auto* pb = reinterpret_cast<float*>(at + 4 * m * k);
+    auto* pc = reinterpret_cast<float*>(at + 4 * (m * k + k * n));
+    std::memcpy(pa, a.data(), 4 * a.size());
+    std::memcpy(pb, b.data(), 4 * b.size());
+    GetParam().kernel(pa, pb, pc, m, k, n);
+    std::vector<float> c(m * n);
+    std::memcpy(c.data(), pc, 4 * c.size());
+    EXPECT_EQ(c, expected) << "offset " << offset;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SmallKernelVariant, ::testing::ValuesIn(kVariants));

@@ -83,12 +83,25 @@ TEST(HeadTail, Int32IsRoundedAndZeroDimensionalCountsOne) {
 TEST(HeadTail, TooFewLabelsIsAnErrorNotARead) {
   Series column = f32_series("s", {1, 2, 3});
   column.set_labels(default_index_labels(1));
+  // head(2) needs two labels; tail(1) needs the labels before position 2.
   for (bool tail : {false, true}) {
-    const auto result = tail ? series_tail(column, 2) : series_head(column, 2);
+    const auto result = tail ? series_tail(column, 1) : series_head(column, 2);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "Index length must match data length");
   }
   EXPECT_TRUE(series_head(column, 1).ok());
+}
+
+TEST(HeadTail, TailNeedsLabelsOnlyFromItsStart) {
+  Series column = f32_series("s", {1, 2, 3, 4, 5});
+  column.set_labels(Labels::texts({"a", "b", "c"}));
+  const auto none = series_tail(column, 2);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(bits_of(*none), bits({4.0f, 5.0f}));
+  EXPECT_TRUE(none->labels().to_texts().empty());
+  const auto one = series_tail(column, 3);
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(one->labels().to_texts(), std::vector<std::string>{"c"});
 }
 
 TEST(HeadTail, TailKeepsEveryLabelFromItsStart) {
