@@ -27,9 +27,11 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# pytest spreads the Python tests over JOBS processes (pytest-xdist); each
+# test that needs a fresh process state starts its own child anyway.
 test: build
 	cd $(BUILD) && ctest --progress --output-on-failure -j $(JOBS)
-	PYTHONPATH=$(BUILD) $(PYTHON) -m pytest -q tests/python
+	PYTHONPATH=$(BUILD) $(PYTHON) -m pytest -q -n $(JOBS) tests/python
 
 # The tour needs the module alone (no C++ tests, no stand-in drivers).
 demo: configure
