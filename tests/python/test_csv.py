@@ -202,7 +202,7 @@ def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
     assert run_child(code, stdin=text).strip() == digest(tx.read_csv(str(path)))
 
 
-BLOCK = 16 << 20  # the bytes read_csv reads per block
+BLOCK = 8 << 20  # the bytes read_csv reads per block
 
 
 @pytest.mark.parametrize("offset", [BLOCK - 3, BLOCK, BLOCK + 1], ids=["before", "at", "after"])

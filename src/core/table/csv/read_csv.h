@@ -34,7 +34,7 @@ Result<DataFrame> read_csv(const std::string& path);
 namespace csv {
 
 struct ReadOptions {
-  std::size_t block_bytes = std::size_t{16} << 20;  // fresh bytes read per block
+  std::size_t block_bytes = std::size_t{8} << 20;  // fresh bytes read per block
   // 0 chooses by size; 1 reads each block front to back; more splits every
   // quote-free block into that many pieces at line ends (to check the split
   // against the single read).
