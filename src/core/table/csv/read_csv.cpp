@@ -102,7 +102,7 @@ void append_pieces(std::span<const Piece> pieces, std::span<FloatColumn> columns
 // system as they are copied, so the two are never both whole.
 Result<CoreArray> take_array(FloatColumn& column) {
   const std::size_t rows = column.size();
-  TARNIX_TRY(array, core_array_zeros(Shape{rows}, DType::Float32));
+  TARNIX_TRY(array, core_array_allocate(Shape{rows}, DType::Float32, Fill::Unset));  // every value is copied in
   float* const out = array.values<float>().data();
   const float* const in = column.values().data();
   constexpr std::size_t kStep = std::size_t{1} << 21;
