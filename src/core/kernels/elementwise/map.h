@@ -29,13 +29,12 @@ inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 // computed on the calling thread alone, and one piece of a grain or more goes
 // to each thread while there is less than a grain for every pool thread
 // (piece_grain). Handing pieces to workers that are watching for work costs a
-// call one to two microseconds here, more the more threads join, so two
-// pieces of 3 us take about 0.7 of one thread's time. Plain arithmetic needs
-// pieces of that size most: a worker's piece is paced by bringing its
-// operands and result over from other cores' caches, and add in three or four
-// pieces of 2 us was no faster than one thread (bench/bench_pool_split.py
-// times calls on the pool against calls on one thread).
-inline constexpr double kPieceNs = 3000.0;
+// call one to two microseconds here, more the more threads join: exp, sin and
+// sqrt in two pieces of 1.5 us took 0.83-1.08 of their time on one thread
+// (about 0.9), exp in two pieces of 0.55 us 1.1-1.6 (bench/bench_pool_split.py
+// times calls on the pool against calls on one thread). Plain arithmetic
+// takes pieces twice as long (kArithmeticCost).
+inline constexpr double kPieceNs = 1500.0;
 
 // What one value costs a rule on one thread, in nanoseconds, with its operands
 // and result in the first caches: the slope of the time per call between
@@ -60,7 +59,11 @@ struct NsPerValue {
 
 // Plain arithmetic, comparisons and the logical rules (add, mul, lt, neg,
 // logical_and, ...): 0.09 to 0.12 ns per value, the speed of the first caches.
-// A rule that costs more declares `static constexpr NsPerValue kCost{...};`.
+// A worker's piece of them is paced more by bringing its operands and result
+// over from other cores' caches than by the arithmetic, so their grain is
+// twice kPieceNs over this cost: add in three or four pieces of 2 us was no
+// faster than one thread, in two of 3 us it took 0.65-0.75 of its time. A rule
+// that costs more declares `static constexpr NsPerValue kCost{...};`.
 inline constexpr NsPerValue kArithmeticCost{0.1};
 
 // The least elements per piece for a rule costing `ns` (> 0) per value.
@@ -76,7 +79,7 @@ constexpr std::size_t grain_of() {
     return grain_for(Rule::kCost.template of<T>());
   } else {
     static_assert(std::is_same_v<T, float>, "plain arithmetic is single precision");
-    return grain_for(kArithmeticCost.f32);
+    return 2 * grain_for(kArithmeticCost.f32);
   }
 }
 
@@ -85,7 +88,8 @@ constexpr std::size_t grain_of() {
 // that, when every thread has work, the pool's full count of pieces
 // (kPiecesPerThread a thread, a quarter grain or more each), so that threads
 // that start late or run slow are evened out. The pool wakes all its sleeping
-// workers at once for 512 or more of these least pieces: some 400 us of work.
+// workers at once for 512 or more of these least pieces: some 200 us of work
+// (400 us of plain arithmetic).
 inline std::size_t piece_grain(std::size_t n, std::size_t g) {
   return n / g < pool::thread_count() ? g : std::max<std::size_t>(g / pool::kPiecesPerThread, 1);
 }
