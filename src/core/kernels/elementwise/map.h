@@ -29,12 +29,20 @@ inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 // computed on the calling thread alone, and one piece of a grain or more goes
 // to each thread while there is less than a grain for every pool thread
 // (piece_grain). Handing pieces to workers that are watching for work costs a
-// call one to two microseconds here, more the more threads join: exp, sin and
-// sqrt in two pieces of 1.5 us took 0.83-1.08 of their time on one thread
-// (about 0.9), exp in two pieces of 0.55 us 1.1-1.6 (bench/bench_pool_split.py
-// times calls on the pool against calls on one thread). Plain arithmetic
-// takes pieces twice as long (kArithmeticCost).
+// call one to two microseconds here, more the more threads join: exp and sin
+// in two pieces of 1.5 us took 0.74-0.92 of their time on one thread, exp in
+// two pieces of 0.55 us 1.1-1.6 (bench/bench_pool_split.py times calls on the
+// pool against calls on one thread).
 inline constexpr double kPieceNs = 1500.0;
+
+// Rules cheaper than this per value (plain arithmetic, comparisons, sqrt,
+// division, clip, exp2: 8 to 12 bytes read and written per value) are paced on
+// a worker more by bringing their operands and result over from other cores'
+// caches than by computing, so their pieces are twice
+// as long: add in three or four pieces of 2 us was no faster than one thread,
+// in two of 3 us 0.65-0.76x; sqrt in two pieces of 1.5-2 us mostly 0.8-0.9x,
+// but 1.15-1.5x in some processes.
+inline constexpr double kMemoryPacedNs = 0.25;
 
 // What one value costs a rule on one thread, in nanoseconds, with its operands
 // and result in the first caches: the slope of the time per call between
@@ -59,16 +67,13 @@ struct NsPerValue {
 
 // Plain arithmetic, comparisons and the logical rules (add, mul, lt, neg,
 // logical_and, ...): 0.09 to 0.12 ns per value, the speed of the first caches.
-// A worker's piece of them is paced more by bringing its operands and result
-// over from other cores' caches than by the arithmetic, so their grain is
-// twice kPieceNs over this cost: add in three or four pieces of 2 us was no
-// faster than one thread, in two of 3 us it took 0.65-0.75 of its time. A rule
-// that costs more declares `static constexpr NsPerValue kCost{...};`.
+// A rule that costs more declares `static constexpr NsPerValue kCost{...};`.
 inline constexpr NsPerValue kArithmeticCost{0.1};
 
 // The least elements per piece for a rule costing `ns` (> 0) per value.
 constexpr std::size_t grain_for(double ns) {
-  return ns >= kPieceNs ? 1 : static_cast<std::size_t>(kPieceNs / ns);
+  const double piece = ns < kMemoryPacedNs ? 2 * kPieceNs : kPieceNs;
+  return ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
 }
 
 // The grain of Rule on values of type T.
@@ -79,7 +84,7 @@ constexpr std::size_t grain_of() {
     return grain_for(Rule::kCost.template of<T>());
   } else {
     static_assert(std::is_same_v<T, float>, "plain arithmetic is single precision");
-    return 2 * grain_for(kArithmeticCost.f32);
+    return grain_for(kArithmeticCost.f32);
   }
 }
 
@@ -89,7 +94,7 @@ constexpr std::size_t grain_of() {
 // (kPiecesPerThread a thread, a quarter grain or more each), so that threads
 // that start late or run slow are evened out. The pool wakes all its sleeping
 // workers at once for 512 or more of these least pieces: some 200 us of work
-// (400 us of plain arithmetic).
+// (400 us of the rules paced by memory).
 inline std::size_t piece_grain(std::size_t n, std::size_t g) {
   return n / g < pool::thread_count() ? g : std::max<std::size_t>(g / pool::kPiecesPerThread, 1);
 }
