@@ -240,3 +240,33 @@ def test_endless_inputs_end_in_an_error():
     out = run_child(HOSTILE).splitlines()
     assert out[0].startswith("ValueError Failed to read ")
     assert out[1].startswith("MemoryError")
+
+
+LATE_CAP = """
+import resource, _tarnix_ext as tx
+tx.read_csv(%(small)r)  # the work pool's threads start here, before the cap
+with open("/proc/self/status") as f:
+    size = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (100 << 20), resource.RLIM_INFINITY))
+try:
+    tx.read_csv(%(wide)r)
+    print("read")
+except MemoryError:
+    print("MemoryError")
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(tx.read_csv(%(small)r).get_column("b").values.to_list())
+"""
+
+
+@address_space_cap
+def test_memory_running_out_on_a_worker_after_the_pool_started_raises_memory_error(tmp_path):
+    # 200,000 columns with a quoted field in every row: the rows are read on a
+    # worker, whose first failed allocation comes after the cap.
+    columns = 200_000
+    wide = tmp_path / "wide.csv"
+    with open(wide, "w") as f:
+        f.write(",".join(f"c{i}" for i in range(columns)) + "\n")
+        f.write(('"1",' + ",".join(["2"] * (columns - 1)) + "\n") * 60)
+    small = tmp_path / "small.csv"
+    small.write_text("a,b\n1,2\n")
+    assert run_child(LATE_CAP % {"small": str(small), "wide": str(wide)}).splitlines() == ["MemoryError", "[2.0]"]
