@@ -2,14 +2,17 @@
 import os
 import pathlib
 import re
+import signal
 import subprocess
+import sys
+import time
 
 import numpy as np
 import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import address_space_cap, run_child
+from conftest import BUILD_DIR, address_space_cap, run_child
 
 
 def raises(exc, text):
@@ -201,6 +204,69 @@ def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
     code = DIGEST + "import _tarnix_ext as tx\nprint(digest(tx.read_csv('/dev/stdin')))"
     assert run_child(code, stdin=text).strip() == digest(tx.read_csv(str(path)))
 
+
+
+# ---- Ctrl-C while the input keeps read_csv waiting ----
+
+WAITING_READ = """
+import signal, sys, _tarnix_ext as tx
+if %(ignore)r:
+    signal.signal(signal.SIGINT, lambda *_: print("handled", flush=True))
+try:
+    frame = tx.read_csv(%(fifo)r)
+    print("read", frame.get_column("b").values.to_list())
+except KeyboardInterrupt:
+    print("KeyboardInterrupt")
+print(tx.read_csv(%(small)r).get_column("b").values.to_list())
+"""
+
+
+def has_open(pid, path):
+    """Whether the process has the file open."""
+    fds = f"/proc/{pid}/fd"
+    return any(os.path.realpath(os.path.join(fds, fd)) == str(path) for fd in os.listdir(fds))
+
+
+@pytest.mark.parametrize(
+    "sent, ignore, expected",
+    [
+        (None, False, ["KeyboardInterrupt"]),
+        (b"a,b\n1,2\n3,", False, ["KeyboardInterrupt"]),
+        # A handler that does not raise lets the read go on to the writer's end.
+        (b"a,b\n1,2\n3,", True, ["handled", "read [2.0, 4.0]"]),
+    ],
+    ids=["no-writer", "stalled-writer", "handler-returns"],
+)
+def test_sigint_ends_a_read_that_waits_for_a_fifo(tmp_path, sent, ignore, expected):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    small = tmp_path / "small.csv"
+    small.write_text("a,b\n1,2\n")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("RAYON_", "TARNIX_"))}
+    env["PYTHONPATH"] = str(BUILD_DIR)
+    code = WAITING_READ % {"ignore": ignore, "fifo": str(fifo), "small": str(small)}
+    child = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE, text=True)
+    writer = None
+    try:
+        if sent is None:
+            while not has_open(child.pid, fifo) and child.poll() is None:
+                time.sleep(0.01)
+        else:
+            writer = os.open(fifo, os.O_WRONLY)  # returns once the child has opened the FIFO
+            os.write(writer, sent)
+        child.send_signal(signal.SIGINT)
+        if ignore:
+            time.sleep(0.2)
+            os.write(writer, b"4\n")
+            os.close(writer)
+            writer = None
+        out, _ = child.communicate(timeout=60)
+    finally:
+        if writer is not None:
+            os.close(writer)
+        child.kill()
+    assert child.returncode == 0
+    assert out.splitlines() == expected + ["[2.0]"]
 
 BLOCK = 8 << 20  # the bytes read_csv reads per block
 

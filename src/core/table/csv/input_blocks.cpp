@@ -1,6 +1,7 @@
 #include "core/table/csv/input_blocks.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ namespace {
 // of a record, usually short.
 constexpr std::size_t kRoom = std::size_t{1} << 16;
 constexpr std::size_t kMaxRead = std::size_t{1} << 30;
+// How long a read waits for bytes before it asks whether to stop.
+constexpr int kWaitMilliseconds = 100;
 
 Error open_failure(std::string text) { return os_error("Failed to open file: " + text); }
 
@@ -39,14 +42,17 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-Result<FileSource> FileSource::open(const std::string& path) {
+Result<FileSource> FileSource::open(const std::string& path, StopCheck stop) {
   if (path.find('\0') != std::string::npos) return open_failure("file name contained an unexpected NUL byte");
+  // Non-blocking, so that opening a FIFO does not wait for its writer: reads
+  // wait in poll(2) instead, where they can be stopped. The flag belongs to
+  // this descriptor alone.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return open_failure(os_error_text(errno));
-  FileSource file(fd);
+  FileSource file(fd, std::move(stop));
   struct stat info;
   if (::fstat(fd, &info) != 0) return open_failure(os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return open_failure(os_error_text(EISDIR));
@@ -59,11 +65,21 @@ FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Waits in poll(2) until the descriptor has bytes, an end or an error (a FIFO
+// that no writer has opened yet has none of these), then reads. A read on a
+// FIFO without a writer would report the end at once, so reading always
+// waits for poll's word first.
 ByteSource::Read FileSource::read(char* out, std::size_t length) {
   for (;;) {
-    const ssize_t got = ::read(fd_, out, std::min(length, kMaxRead));
-    if (got >= 0) return {static_cast<std::size_t>(got), std::nullopt};
-    if (errno != EINTR) return {0, os_error_text(errno)};
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, kWaitMilliseconds);
+    if (ready < 0 && errno != EINTR) return {0, os_error_text(errno)};
+    if (ready > 0) {
+      const ssize_t got = ::read(fd_, out, std::min(length, kMaxRead));
+      if (got >= 0) return {static_cast<std::size_t>(got), std::nullopt};
+      if (errno != EAGAIN && errno != EINTR) return {0, os_error_text(errno)};
+    }
+    if (stop_ && stop_()) return {0, std::nullopt, true};
   }
 }
 
@@ -82,6 +98,7 @@ bool restart(Block& block, std::size_t want) {
   block.data.get()[block.room - 1] = '\0';
   block.ended = false;
   block.error.reset();
+  block.stopped = false;
   block.quote = false;
   return true;
 }
@@ -97,6 +114,10 @@ void fill(Block& block, ByteSource& source, std::size_t want) {
     ByteSource::Read read = source.read(fresh + got, want - got);
     if (read.error) {
       block.error = std::move(read.error);
+      break;
+    }
+    if (read.stopped) {
+      block.stopped = true;
       break;
     }
     if (read.count == 0) {
@@ -134,6 +155,7 @@ bool join(Block& to, const Block& from) {
   to.end += fresh;
   to.ended = from.ended;
   to.error = from.error;
+  to.stopped = from.stopped;
   to.quote = to.quote || from.quote;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,18 @@ namespace tarnix::table::csv {
 // The operating system's text for an error code: "{message} (os error {code})".
 std::string os_error_text(int code);
 
+// Asked now and then while the input keeps a read waiting (a FIFO that no
+// writer has opened yet, a pipe whose writer stalls), on the thread that
+// reads: true ends the read.
+using StopCheck = std::function<bool()>;
+
 // Where the bytes come from.
 class ByteSource {
  public:
   struct Read {
-    std::size_t count = 0;  // 0: the input has ended
+    std::size_t count = 0;  // 0: the input has ended, or the read was stopped
     std::optional<std::string> error;
+    bool stopped = false;  // the stop check ended the wait
   };
 
   virtual ~ByteSource() = default;
@@ -33,22 +40,26 @@ class ByteSource {
   virtual Read read(char* out, std::size_t length) = 0;
 };
 
-// Whatever the system opens for reading by name: a file, a pipe, a FIFO, a device.
+// Whatever the system opens for reading by name: a file, a pipe, a FIFO, a
+// device. Opening never waits (a FIFO is opened before it has a writer); a
+// read that has to wait for bytes asks `stop` every tenth of a second, and at
+// once when a signal interrupts the wait.
 class FileSource final : public ByteSource {
  public:
   // OSError "Failed to open file: {}" for a path holding a NUL byte, a
   // directory, or any error the system reports.
-  static Result<FileSource> open(const std::string& path);
+  static Result<FileSource> open(const std::string& path, StopCheck stop = {});
 
-  FileSource(FileSource&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileSource(FileSource&& other) noexcept : fd_(other.fd_), stop_(std::move(other.stop_)) { other.fd_ = -1; }
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
 
   Read read(char* out, std::size_t length) override;
 
  private:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(int fd, StopCheck stop) : fd_(fd), stop_(std::move(stop)) {}
   int fd_ = -1;
+  StopCheck stop_;
 };
 
 // Bytes in memory, handed out at most `chunk` at a time (as a pipe does), then
@@ -83,9 +94,10 @@ struct Block {
   std::size_t end = 0;
   bool ended = false;                // the input ends right after these bytes
   std::optional<std::string> error;  // reading failed right after these bytes
+  bool stopped = false;              // the stop check ended reading after these bytes
   bool quote = false;                // a '"' among [begin, end)
 
-  bool more() const { return !ended && !error; }
+  bool more() const { return !ended && !error && !stopped; }
   const char* at(std::size_t i) const { return data.get() + i; }
 };
 

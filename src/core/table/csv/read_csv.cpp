@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/pool.h"
@@ -212,9 +213,21 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
       }
     }
   }
+  // The next block is read on the calling thread, the one a wait for input
+  // may be stopped on, while the pool parses this one: whichever task the
+  // caller takes first, it reads before it parses; task 0, when reading, is
+  // the read alone. Should the workers take every task, it reads afterwards.
   const std::size_t reading = next ? 1 : 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool filled = next == nullptr;
+  auto fill_on_caller = [&] {
+    if (std::this_thread::get_id() != caller || filled) return;
+    filled = true;
+    fill(*next, source_, block_);
+  };
   auto task = [&](std::size_t i) {
-    if (i < reading) return fill(*next, source_, block_);
+    fill_on_caller();
+    if (i < reading) return;
     Piece& piece = pieces_[i - reading];
     const bool last = i - reading + 1 == count;
     read_piece(piece, cur.ended && last, count == 1 ? std::span<FloatColumn>(columns_) : std::span(piece.columns));
@@ -226,6 +239,7 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
       for (std::size_t i = first; i < last; ++i) task(i);
     });
   }
+  fill_on_caller();
   if (!parse) return pos;
 
   // The first failure in input order, as a front-to-back read meets it.
@@ -254,6 +268,7 @@ Result<DataFrame> Reader::run() {
   for (;;) {
     Block& cur = blocks_[c];
     Block& next = blocks_[1 - c];
+    if (cur.stopped) return interrupted();
     std::size_t pos = cur.begin;
     if (!header_read_) {
       if (auto failure = read_header_row(cur, pos, at_)) return *failure;
@@ -263,6 +278,7 @@ Result<DataFrame> Reader::run() {
     const bool read_ahead = cur.more() && progressed;
     if (read_ahead && !restart(next, block_)) return memory_error();
     TARNIX_TRY(cut, read_records(cur, pos, read_ahead ? &next : nullptr));
+    if (read_ahead && next.stopped) return interrupted();
     if (cur.error) return header_read_ ? record_error(*cur.error) : header_error(*cur.error);
     if (cur.ended) break;
 
@@ -303,9 +319,9 @@ Result<DataFrame> frame_from_bytes(std::string_view bytes, const std::optional<s
 
 }  // namespace csv
 
-Result<DataFrame> read_csv(const std::string& path) {
+Result<DataFrame> read_csv(const std::string& path, csv::StopCheck stop) {
   try {
-    TARNIX_TRY(source, csv::FileSource::open(path));
+    TARNIX_TRY(source, csv::FileSource::open(path, std::move(stop)));
     return csv::read_frame(source);
   } catch (const std::bad_alloc&) {
     return memory_error();

@@ -7,8 +7,10 @@
 //
 // Errors: OSError "Failed to open file: {}"; ValueError "Failed to read
 // headers: {}" or "Failed to read record: {}" with the reader's text
-// (records.h) or the system's read error; MemoryError. Reading stops at the
-// first error and returns no partial frame.
+// (records.h) or the system's read error; MemoryError; Interrupted when
+// `stop` (asked on the calling thread while the input keeps it waiting, see
+// FileSource) says so. Reading stops at the first error and returns no
+// partial frame.
 //
 // The input is read front to back in blocks (input_blocks.h), so memory holds
 // the columns being built and a few blocks, whatever the input's size. A large
@@ -29,7 +31,7 @@
 
 namespace tarnix::table {
 
-Result<DataFrame> read_csv(const std::string& path);
+Result<DataFrame> read_csv(const std::string& path, csv::StopCheck stop = {});
 
 namespace csv {
 
@@ -41,7 +43,8 @@ struct ReadOptions {
   std::size_t pieces = 0;
 };
 
-// The frame of everything the source gives.
+// The frame of everything the source gives. Every read of the source is made
+// on the calling thread.
 Result<DataFrame> read_frame(ByteSource& source, const ReadOptions& options = {});
 
 // The frame of the bytes; `read_error` is the system's text when reading
