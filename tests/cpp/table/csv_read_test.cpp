@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/table/csv/float_column.h"
@@ -253,6 +254,27 @@ TEST(ReadBlocks, MatchTheSingleRead) {
       }
     }
   }
+}
+
+// A block grown a block at a time for a long record keeps its bytes, and goes
+// back to the usual size when it is next restarted.
+TEST(ReadBlocks, AGrownBlockGoesBackToItsSize) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string bytes(24 * kBlock + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  MemorySource source(bytes);
+  Block block;
+  ASSERT_TRUE(restart(block, kBlock));
+  const std::size_t usual = block.data.capacity();
+  fill(block, source, kBlock);
+  while (block.more()) {
+    ASSERT_TRUE(reserve(block, kBlock));
+    fill(block, source, kBlock);
+  }
+  ASSERT_EQ(std::string_view(block.at(block.begin), block.end - block.begin), bytes);
+  EXPECT_GT(block.data.capacity(), bytes.size());
+  ASSERT_TRUE(restart(block, kBlock));
+  EXPECT_EQ(block.data.capacity(), usual);
 }
 
 // A column keeps its values across the move from the heap to a mapping of its own.

@@ -20,6 +20,9 @@ namespace {
 constexpr std::size_t kParallelBytes = std::size_t{1} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 17;
 constexpr std::size_t kBytesPerColumn = 64;
+// The first read of an input asks for this much at most; a block comes after
+// it only when the input goes on.
+constexpr std::size_t kFirstRead = std::size_t{1} << 15;
 
 Error header_error(const std::string& text) { return value_error("Failed to read headers: " + text); }
 Error record_error(const std::string& text) { return value_error("Failed to read record: " + text); }
@@ -261,8 +264,15 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
 }
 
 Result<DataFrame> Reader::run() {
-  if (!restart(blocks_[0], block_)) return memory_error();
-  fill(blocks_[0], source_, block_);
+  // A short input fits in a small buffer from the heap: mapping a block and
+  // giving it back would cost more than reading it.
+  const std::size_t first = std::min(block_, kFirstRead);
+  if (!restart(blocks_[0], first)) return memory_error();
+  fill(blocks_[0], source_, first);
+  if (blocks_[0].more() && first < block_) {
+    if (!reserve(blocks_[0], block_ - first)) return memory_error();
+    fill(blocks_[0], source_, block_ - first);
+  }
   std::size_t c = 0;
   bool progressed = true;
   for (;;) {
