@@ -12,7 +12,7 @@ import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import BUILD_DIR, address_space_cap, run_child
+from conftest import BUILD_DIR, address_space_cap, not_under_sanitizer, run_child
 
 
 def raises(exc, text):
@@ -283,6 +283,29 @@ def test_an_error_near_a_block_boundary_keeps_its_position(tx, write, offset):
     with raises(ValueError, f"Failed to read record: CSV error: record {count + 1} (line: {count + 2}, "
                 f"byte: {offset}): found record with 1 fields, but the previous record has 2 fields"):
         tx.read_csv(path)
+
+
+RESIDENT_GROWTH = """
+import _tarnix_ext as tx
+def resident_mib():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:")) / 1024
+tx.read_csv({path!r})
+after_one = resident_mib()
+for _ in range(20):
+    tx.read_csv({path!r})
+print(resident_mib() - after_one)
+"""
+
+
+@not_under_sanitizer("AddressSanitizer keeps freed blocks in quarantine, so the resident size grows")
+def test_repeated_reads_of_a_long_field_give_its_memory_back(tmp_path):
+    # A 24 MiB quoted field in a data row: the buffers that hold it, many
+    # megabytes, grow and are freed on the pool's threads as well. Kept by the
+    # C library's per-thread heaps they would add about 100 MiB over 21 reads.
+    path = tmp_path / "long_field.csv"
+    path.write_bytes(b'a\n1\n"' + b"x" * (24 << 20) + b'"\n2\n')
+    assert float(run_child(RESIDENT_GROWTH.format(path=str(path)))) < 64
 
 
 HOSTILE = """

@@ -23,17 +23,6 @@ Error open_failure(std::string text) { return os_error("Failed to open file: " +
 
 bool has_quote(const char* p, std::size_t n) { return n != 0 && std::memchr(p, '"', n) != nullptr; }
 
-bool ensure_capacity(Block& block, std::size_t needed) {
-  if (needed <= block.capacity) return true;
-  const std::size_t capacity = std::max(needed, block.capacity + block.capacity / 2);
-  char* grown = static_cast<char*>(std::realloc(block.data.get(), capacity));
-  if (!grown) return false;
-  static_cast<void>(block.data.release());
-  block.data.reset(grown);
-  block.capacity = capacity;
-  return true;
-}
-
 }  // namespace
 
 std::string os_error_text(int code) {
@@ -93,9 +82,13 @@ ByteSource::Read MemorySource::read(char* out, std::size_t length) {
 
 bool restart(Block& block, std::size_t want) {
   if (block.room == 0) block.room = kRoom;
-  if (want > SIZE_MAX - block.room || !ensure_capacity(block, block.room + want)) return false;
+  if (want > SIZE_MAX - block.room) return false;
+  const std::size_t needed = block.room + want;
+  // Grown for a long record: back to the usual size.
+  if (block.data.capacity() / 2 > needed) block.data.shrink(needed);
+  if (!block.data.reserve(needed)) return false;
   block.begin = block.end = block.room;
-  block.data.get()[block.room - 1] = '\0';
+  block.data.data()[block.room - 1] = '\0';
   block.ended = false;
   block.error.reset();
   block.stopped = false;
@@ -104,11 +97,11 @@ bool restart(Block& block, std::size_t want) {
 }
 
 bool reserve(Block& block, std::size_t want) {
-  return want <= SIZE_MAX - block.end && ensure_capacity(block, block.end + want);
+  return want <= SIZE_MAX - block.end && block.data.reserve(block.end + want);
 }
 
 void fill(Block& block, ByteSource& source, std::size_t want) {
-  char* const fresh = block.data.get() + block.end;
+  char* const fresh = block.data.data() + block.end;
   std::size_t got = 0;
   while (got < want) {
     ByteSource::Read read = source.read(fresh + got, want - got);
@@ -136,14 +129,14 @@ bool carry(const Block& from, std::size_t cut, Block& to) {
     // A long unfinished record: move the fresh bytes up to make space.
     const std::size_t room = tail + 1 + kRoom;
     const std::size_t fresh = to.end - to.room;
-    if (fresh > SIZE_MAX - room || !ensure_capacity(to, room + fresh)) return false;
-    std::memmove(to.data.get() + room, to.data.get() + to.room, fresh);
+    if (fresh > SIZE_MAX - room || !to.data.reserve(room + fresh)) return false;
+    std::memmove(to.data.data() + room, to.data.data() + to.room, fresh);
     to.room = room;
     to.end = room + fresh;
   }
   to.begin = to.room - tail;
-  std::memcpy(to.data.get() + to.begin, from.at(cut), tail);
-  to.data.get()[to.begin - 1] = *from.at(cut - 1);
+  std::memcpy(to.data.data() + to.begin, from.at(cut), tail);
+  to.data.data()[to.begin - 1] = *from.at(cut - 1);
   to.quote = to.quote || has_quote(from.at(cut), tail);
   return true;
 }
@@ -151,7 +144,7 @@ bool carry(const Block& from, std::size_t cut, Block& to) {
 bool join(Block& to, const Block& from) {
   const std::size_t fresh = from.end - from.room;
   if (!reserve(to, fresh)) return false;
-  std::memcpy(to.data.get() + to.end, from.at(from.room), fresh);
+  std::memcpy(to.data.data() + to.end, from.at(from.room), fresh);
   to.end += fresh;
   to.ended = from.ended;
   to.error = from.error;

@@ -2,19 +2,19 @@
 // and terminals work as well as files), in blocks held in a buffer each. The
 // reader parses one block while the next is read into the other buffer; the
 // bytes of an unfinished record at the end of a block are carried to the
-// front of the next.
+// front of the next, and a record longer than a block is read on into its own
+// block, which grows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/runtime/growing_buffer.h"
 
 namespace tarnix::table::csv {
 
@@ -78,17 +78,14 @@ class MemorySource final : public ByteSource {
   std::size_t chunk_;
 };
 
-struct FreeDeleter {
-  void operator()(char* p) const noexcept { std::free(p); }
-};
-
 // One buffer of input. [begin, end) are the bytes not parsed yet, and
 // data[begin - 1] is the byte before them (a NUL before the input's first
 // byte). Fresh bytes are read to `room` and after it; bytes carried over from
-// the block before go just in front of `room`.
+// the block before go just in front of `room`. From 1 MiB on a block is a
+// mapping of its own (growing_buffer.h); one grown to hold a long record goes
+// back to the usual size when it is next restarted.
 struct Block {
-  std::unique_ptr<char, FreeDeleter> data;
-  std::size_t capacity = 0;
+  GrowingBuffer data;
   std::size_t room = 0;
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -98,12 +95,12 @@ struct Block {
   bool quote = false;                // a '"' among [begin, end)
 
   bool more() const { return !ended && !error && !stopped; }
-  const char* at(std::size_t i) const { return data.get() + i; }
+  const char* at(std::size_t i) const { return data.data() + i; }
 };
 
 // The functions that place bytes return false when memory runs out.
 
-// Empties the block for `want` fresh bytes.
+// Empties the block for `want` fresh bytes (giving back what it grew beyond that).
 bool restart(Block& block, std::size_t want);
 // Makes space for `want` bytes after the block's end.
 bool reserve(Block& block, std::size_t want);

@@ -15,9 +15,13 @@
 // The input is read front to back in blocks (input_blocks.h), so memory holds
 // the columns being built and a few blocks, whatever the input's size. A large
 // block without any quote character is split at line ends and read on the
-// pool. The result and any error (record number, line, byte) are those of a
-// front-to-back read of the whole input, and a read failure is reported where
-// such a read meets it: after the records that ended before it.
+// pool. A record longer than a block is held whole: its block grows a block at
+// a time until the record's end is in (a RecordEndScanner, records.h, looks
+// at each new byte once), the record is then read like any other, and the
+// block goes back to the usual size. The result and any error (record number,
+// line, byte) are those of a front-to-back read of the whole input, and a read
+// failure is reported where such a read meets it: after the records that ended
+// before it.
 #pragma once
 
 #include <cstddef>
