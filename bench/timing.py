@@ -81,7 +81,12 @@ def row(name, ours, peer, extra="", rounds=7, number=1):
     for _ in range(rounds):
         ours_ms = min(ours_ms, best_ms(ours, repeat=1, number=number))
         peer_ms = min(peer_ms, best_ms(peer, repeat=1, number=number))
-    ours_s, peer_s = ours_ms / 1e3, peer_ms / 1e3
+    return times_row(name, ours_ms / 1e3, peer_ms / 1e3, extra)
+
+
+def times_row(name, ours_s, peer_s, extra=""):
+    """Prints a row of times measured elsewhere (seconds per call): both in the section's
+    unit and ours / peer, then `extra` (a text, or a function of ours_s that returns one)."""
     if callable(extra):
         extra = extra(ours_s)
     scale = UNITS[_current["unit"]]

@@ -71,21 +71,21 @@ namespace detail {
 template <typename Rule>
 struct OnInt32 {
   Rule rule;
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost = Rule::kCost;
   std::int32_t operator()(std::int32_t v) const { return f64_to_i32_saturating(rule(static_cast<double>(v))); }
 };
 
 template <typename Rule>
 struct OnInt64 {
   Rule rule;
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost = Rule::kCost;
   std::int64_t operator()(std::int64_t v) const { return f64_to_i64_saturating(rule(static_cast<double>(v))); }
 };
 
 template <typename Rule>
 struct OnBool {
   Rule rule;
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost = Rule::kCost;
   std::uint8_t operator()(std::uint8_t v) const {
     const double r = rule(v != 0 ? 1.0 : 0.0);
     return r != 0.0 && r == r ? 1 : 0;

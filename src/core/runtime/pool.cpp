@@ -59,8 +59,6 @@ constexpr std::size_t kWorkerStack = std::size_t{2} << 20;
 // Address space a worker may come to hold: its stack and the heap the C
 // library reserves for a thread's first allocation (64 MiB on 64-bit Linux).
 constexpr std::size_t kWorkerAddressSpace = kWorkerStack + (std::size_t{64} << 20);
-// Pieces per thread of a parallel loop, so that uneven pieces even out.
-constexpr std::size_t kPiecesPerThread = 4;
 
 // How many workers fit in half the address space the process has left under
 // its limit; no bound without a limit. Threads that took it all would leave

@@ -57,6 +57,9 @@ class FunctionRef<R(Args...)> {
 // different places.
 std::size_t current_slot();
 
+// The most pieces per thread a loop is cut into, so that uneven pieces even out.
+inline constexpr std::size_t kPiecesPerThread = 4;
+
 // Splits [0, n) into even ranges of at least `grain` elements and runs
 // body(begin, end) for each on the pool; the calling thread runs pieces too
 // and returns when all are done, raising the first exception a piece threw.

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/base/saturate.h"
@@ -107,9 +109,12 @@ TEST(ArenaMethods, WorkWhenTheArenaIsAlreadyHeld) {
 }
 
 // Pieces of every size write exactly their own range: compare a long parallel
-// run with the rule applied one element at a time.
+// run with the rule applied one element at a time, on both sides of where the
+// rule's work is first split in two.
 TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
-  for (std::size_t n : {0u, 1u, 2u, 2047u, 2049u, 32769u, 1000003u}) {
+  constexpr std::size_t g = grain_of<rules::Arctan2Rule, float>();
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, 2 * g - 1, 2 * g, 2 * g + 1, 3 * g + 2,
+                        std::size_t{32769}, std::size_t{1000003}}) {
     const CoreArray a = ramp(n);
     auto result = arctan2_method(a, a);
     ASSERT_TRUE(result.ok());
@@ -117,6 +122,38 @@ TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
       ASSERT_EQ(result->f32()[i], rules::Arctan2Rule{}(a.f32()[i], a.f32()[i])) << "n=" << n << " i=" << i;
     }
   }
+}
+
+// The methods that take every element type split each type by its own cost
+// per value; around each type's first split, every element is the rule's.
+template <typename T, typename Rule>
+void expect_each_element_is_the_rule(DType dtype, const Rule& rule,
+                                     Result<CoreArray> (*method)(const CoreArray&)) {
+  constexpr std::size_t g = grain_of<Rule, T>();
+  // Each length draws other values, so a stale buffer cannot pass for a result.
+  for (std::size_t n : {2 * g - 1, 2 * g + 1, 5 * g + 3}) {
+    auto input = core_array_allocate({n}, dtype, Fill::Zeros);
+    ASSERT_TRUE(input.ok());
+    std::span<T> x = input->template values<T>();
+    for (std::size_t i = 0; i < n; ++i) {
+      if constexpr (std::is_same_v<T, std::uint8_t>) {
+        x[i] = (i + n) % 3 != 0;
+      } else {
+        x[i] = static_cast<T>((i + n) % 7 == 0 ? 0 : (i + n) % 23 + 1);
+      }
+    }
+    auto result = method(*input);
+    ASSERT_TRUE(result.ok());
+    const std::span<const T> y = result->template values<T>();
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(y[i], rule(x[i])) << "n=" << n << " i=" << i;
+  }
+}
+
+TEST(ParallelElementwiseMap, SplitsEveryElementTypeByItsOwnCost) {
+  expect_each_element_is_the_rule<double>(DType::Float64, rules::SinRule{}, &sin_method);
+  expect_each_element_is_the_rule<std::int32_t>(DType::Int32, detail::OnInt32<rules::ExpRule>{}, &exp_method);
+  expect_each_element_is_the_rule<std::int64_t>(DType::Int64, detail::OnInt64<rules::LogRule>{}, &log_method);
+  expect_each_element_is_the_rule<std::uint8_t>(DType::Bool, detail::OnBool<rules::SqrtRule>{}, &sqrt_method);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the deterministic vector functions of vector_math.h (within 1 ulp, C99
 // special values); fmodf, floorf and hypotf are the C library's, which are
 // exact (hypotf correctly rounded). Comparisons and logical operations give
-// 1.0 or +0.0.
+// 1.0 or +0.0. A rule that costs more per value than plain arithmetic states
+// its cost (map.h: measured nanoseconds per value on one thread).
 #pragma once
 
 #include <cmath>
@@ -28,25 +29,27 @@ struct MulRule {
   float operator()(float a, float b) const { return a * b; }
 };
 struct DivRule {
+  static constexpr NsPerValue kCost{0.21};
   float operator()(float a, float b) const { return a / b; }
 };
-using PowerRule = VectorMathBinaryRule<&vmath::Table::pow_f32>;
+using PowerRule = VectorMathBinaryRule<&vmath::Table::pow_f32, 2.5>;
 struct ModOpRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost{16};
   float operator()(float a, float b) const { return fmodf(a, b); }
 };
 // The quotient is rounded to single precision before the floor.
 struct FloorDivRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost{1.55};
   float operator()(float a, float b) const { return floorf(a / b); }
 };
 struct HypotRule {
-  static constexpr std::size_t kGrain = kLibmGrain;
+  static constexpr NsPerValue kCost{1.73};
   float operator()(float a, float b) const { return hypotf(a, b); }
 };
 // self is the ordinate, other the abscissa.
-using Arctan2Rule = VectorMathBinaryRule<&vmath::Table::atan2_f32>;
+using Arctan2Rule = VectorMathBinaryRule<&vmath::Table::atan2_f32, 1.16>;
 struct CopysignRule {
+  static constexpr NsPerValue kCost{0.18};
   float operator()(float a, float b) const { return std::fabs(a) * signum_f32(b); }
 };
 struct EqRule {
@@ -77,18 +80,23 @@ struct LogicalOrRule {
 struct LogicalXorRule {
   float operator()(float a, float b) const { return truth((a != 0.0f) != (b != 0.0f)); }
 };
+// The bitwise rules and shifts go through saturating integer conversions.
 struct BitwiseAndRule {
+  static constexpr NsPerValue kCost{1.1};
   float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) & f32_to_i32_saturating(b)); }
 };
 struct BitwiseOrRule {
+  static constexpr NsPerValue kCost{1.1};
   float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) | f32_to_i32_saturating(b)); }
 };
 struct BitwiseXorRule {
+  static constexpr NsPerValue kCost{1.1};
   float operator()(float a, float b) const { return from_i32(f32_to_i32_saturating(a) ^ f32_to_i32_saturating(b)); }
 };
 // The count is the low five bits of the integer view of b; bits shifted out of
 // 32 are dropped.
 struct LeftShiftRule {
+  static constexpr NsPerValue kCost{3.0};
   float operator()(float a, float b) const {
     const auto bits = static_cast<std::uint32_t>(f32_to_i32_saturating(a));
     return from_i32(static_cast<std::int32_t>(bits << (f32_to_i32_saturating(b) & 31)));
@@ -96,6 +104,7 @@ struct LeftShiftRule {
 };
 // Arithmetic: the sign bit fills in.
 struct RightShiftRule {
+  static constexpr NsPerValue kCost{3.0};
   float operator()(float a, float b) const {
     return from_i32(f32_to_i32_saturating(a) >> (f32_to_i32_saturating(b) & 31));
   }
@@ -103,7 +112,7 @@ struct RightShiftRule {
 
 // powf(x, exponent), the exponent shared by every element.
 struct PowRule {
-  static constexpr std::size_t kGrain = kVectorGrain;
+  static constexpr NsPerValue kCost{2.5};
   float exponent;
   float operator()(float x) const {
     float r;
@@ -118,6 +127,7 @@ struct PowRule {
 // fixed for the call, so whether they are NaN is decided outside the loop.
 template <bool kLowIsNan, bool kHighIsNan>
 struct ClipRule {
+  static constexpr NsPerValue kCost{0.19};
   float lo;
   float hi;
   float operator()(float x) const {

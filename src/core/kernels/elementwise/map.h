@@ -6,10 +6,12 @@
 // each piece then hands it its range in one call.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "core/runtime/pool.h"
 
@@ -21,25 +23,80 @@ constexpr float truth(bool t) { return t ? 1.0f : 0.0f; }
 // 1.0 carrying the sign bit of x (+0.0 gives 1.0, -0.0 gives -1.0); NaN for NaN.
 inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 
-// The least elements per piece of pool work: about a microsecond or more of
-// computing, so that handing a piece over costs little beside it. Arrays
-// shorter than two grains are computed on the calling thread. Plain arithmetic
-// (under a nanosecond per element; its speed is that of memory, which more
-// threads raise only for arrays beyond the first caches) takes kCheapGrain; a
-// rule that calls the math library per element declares
-// `static constexpr std::size_t kGrain = kLibmGrain;`, and rules on the vector
-// math functions (a fraction of a nanosecond per element) kVectorGrain.
-inline constexpr std::size_t kCheapGrain = 16384;
-inline constexpr std::size_t kLibmGrain = 1024;
-inline constexpr std::size_t kVectorGrain = 2048;
+// How a loop is split over the pool. A thread should join a loop only for
+// about kPieceNs or more of one thread's computing, so a rule's grain is
+// kPieceNs over what one value costs it: arrays shorter than two grains are
+// computed on the calling thread alone, and one piece of a grain or more goes
+// to each thread while there is less than a grain for every pool thread
+// (piece_grain). Handing pieces to workers that are watching for work costs a
+// call one to two microseconds here, more the more threads join: exp and sin
+// in two pieces of 1.5 us took 0.74-0.92 of their time on one thread, exp in
+// two pieces of 0.55 us 1.1-1.6 (bench/bench_pool_split.py times calls on the
+// pool against calls on one thread).
+inline constexpr double kPieceNs = 1500.0;
 
-template <typename Rule>
-constexpr std::size_t grain_of() {
-  if constexpr (requires { Rule::kGrain; }) {
-    return Rule::kGrain;
-  } else {
-    return kCheapGrain;
+// Rules cheaper than this per value (plain arithmetic, comparisons, sqrt,
+// division, clip, exp2: 8 to 12 bytes read and written per value) are paced on
+// a worker more by bringing their operands and result over from other cores'
+// caches than by computing, so their pieces are twice
+// as long: add in three or four pieces of 2 us was no faster than one thread,
+// in two of 3 us 0.65-0.76x; sqrt in two pieces of 1.5-2 us mostly 0.8-0.9x,
+// but 1.15-1.5x in some processes.
+inline constexpr double kMemoryPacedNs = 0.25;
+
+// What one value costs a rule on one thread, in nanoseconds, with its operands
+// and result in the first caches: the slope of the time per call between
+// 4096 and 65536 values, from `bench/bench_pool_split.py --costs` on an Intel
+// Xeon (Sapphire Rapids, AVX-512, the vector math's AVX-512 path). Processors
+// that take the AVX2 or the scalar path spend more per value, so their pieces
+// come out longer than kPieceNs, never shorter. The four rules that take
+// every element type give a cost per type; the others compute Float32 only.
+struct NsPerValue {
+  double f32;
+  double f64 = 0, i32 = 0, i64 = 0, boolean = 0;
+
+  template <typename T>
+  constexpr double of() const {
+    if constexpr (std::is_same_v<T, double>) return f64;
+    if constexpr (std::is_same_v<T, std::int32_t>) return i32;
+    if constexpr (std::is_same_v<T, std::int64_t>) return i64;
+    if constexpr (std::is_same_v<T, std::uint8_t>) return boolean;
+    return f32;
   }
+};
+
+// Plain arithmetic, comparisons and the logical rules (add, mul, lt, neg,
+// logical_and, ...): 0.09 to 0.12 ns per value, the speed of the first caches.
+// A rule that costs more declares `static constexpr NsPerValue kCost{...};`.
+inline constexpr NsPerValue kArithmeticCost{0.1};
+
+// The least elements per piece for a rule costing `ns` (> 0) per value.
+constexpr std::size_t grain_for(double ns) {
+  const double piece = ns < kMemoryPacedNs ? 2 * kPieceNs : kPieceNs;
+  return ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
+}
+
+// The grain of Rule on values of type T.
+template <typename Rule, typename T>
+constexpr std::size_t grain_of() {
+  if constexpr (requires { Rule::kCost; }) {
+    static_assert(Rule::kCost.template of<T>() > 0, "the rule states no cost for this element type");
+    return grain_for(Rule::kCost.template of<T>());
+  } else {
+    static_assert(std::is_same_v<T, float>, "plain arithmetic is single precision");
+    return grain_for(kArithmeticCost.f32);
+  }
+}
+
+// The least piece parallel_for is given for n values of a rule of grain g: g
+// while the work comes to less than a grain for every pool thread; beyond
+// that, when every thread has work, the pool's full count of pieces
+// (kPiecesPerThread a thread, a quarter grain or more each), so that threads
+// that start late or run slow are evened out. The pool wakes all its sleeping
+// workers at once for 512 or more of these least pieces: some 200 us of work
+// (400 us of the rules paced by memory).
+inline std::size_t piece_grain(std::size_t n, std::size_t g) {
+  return n / g < pool::thread_count() ? g : std::max<std::size_t>(g / pool::kPiecesPerThread, 1);
 }
 
 namespace detail {
@@ -73,7 +130,7 @@ template <typename In, typename Out, typename Rule>
 void parallel_elementwise_map(std::span<const In> x, std::span<Out> out, const Rule& rule) {
   const In* src = x.data();
   Out* dst = out.data();
-  pool::parallel_for(out.size(), grain_of<Rule>(),
+  pool::parallel_for(out.size(), piece_grain(out.size(), grain_of<Rule, In>()),
                      [&](std::size_t begin, std::size_t end) { detail::map_range(src, dst, begin, end, rule); });
 }
 
@@ -84,7 +141,7 @@ void parallel_elementwise_map(std::span<const float> a, std::span<const float> b
   const float* lhs = a.data();
   const float* rhs = b.data();
   float* dst = out.data();
-  pool::parallel_for(out.size(), grain_of<Rule>(),
+  pool::parallel_for(out.size(), piece_grain(out.size(), grain_of<Rule, float>()),
                      [&](std::size_t begin, std::size_t end) { detail::map_range(lhs, rhs, dst, begin, end, rule); });
 }
 
