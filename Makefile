@@ -49,7 +49,8 @@ audit: build
 # UndefinedBehaviorSanitizer, for FUZZ_SECONDS, from the seeds in tests/fuzz.
 FUZZ_SECONDS ?= 60
 FUZZ_SOURCES = tests/fuzz/csv_reader_fuzz.cpp $(wildcard src/core/table/*.cpp src/core/table/csv/*.cpp) \
-	src/core/array/core_array.cpp src/core/array/shape.cpp src/core/runtime/pool.cpp src/core/runtime/settings.cpp \
+	src/core/array/core_array.cpp src/core/array/shape.cpp src/core/runtime/pool.cpp src/core/runtime/settings.cpp src/core/runtime/thread_start.cpp src/core/runtime/arena.cpp \
+	src/core/runtime/growing_buffer.cpp \
 	src/core/kernels/sort/row_order.cpp src/core/base/text/float_text.cpp src/core/base/text/decimal.cpp
 
 FUZZ_FLAGS = -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all -fsanitize=fuzzer,address,undefined -pthread

@@ -2,14 +2,17 @@
 import os
 import pathlib
 import re
+import signal
 import subprocess
+import sys
+import time
 
 import numpy as np
 import pandas as pd
 import pytest
 
 from buffer_io import bits, to_numpy
-from conftest import address_space_cap, run_child
+from conftest import BUILD_DIR, address_space_cap, not_under_sanitizer, run_child
 
 
 def raises(exc, text):
@@ -202,6 +205,69 @@ def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
     assert run_child(code, stdin=text).strip() == digest(tx.read_csv(str(path)))
 
 
+
+# ---- Ctrl-C while the input keeps read_csv waiting ----
+
+WAITING_READ = """
+import signal, sys, _tarnix_ext as tx
+if %(ignore)r:
+    signal.signal(signal.SIGINT, lambda *_: print("handled", flush=True))
+try:
+    frame = tx.read_csv(%(fifo)r)
+    print("read", frame.get_column("b").values.to_list())
+except KeyboardInterrupt:
+    print("KeyboardInterrupt")
+print(tx.read_csv(%(small)r).get_column("b").values.to_list())
+"""
+
+
+def has_open(pid, path):
+    """Whether the process has the file open."""
+    fds = f"/proc/{pid}/fd"
+    return any(os.path.realpath(os.path.join(fds, fd)) == str(path) for fd in os.listdir(fds))
+
+
+@pytest.mark.parametrize(
+    "sent, ignore, expected",
+    [
+        (None, False, ["KeyboardInterrupt"]),
+        (b"a,b\n1,2\n3,", False, ["KeyboardInterrupt"]),
+        # A handler that does not raise lets the read go on to the writer's end.
+        (b"a,b\n1,2\n3,", True, ["handled", "read [2.0, 4.0]"]),
+    ],
+    ids=["no-writer", "stalled-writer", "handler-returns"],
+)
+def test_sigint_ends_a_read_that_waits_for_a_fifo(tmp_path, sent, ignore, expected):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    small = tmp_path / "small.csv"
+    small.write_text("a,b\n1,2\n")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("RAYON_", "TARNIX_"))}
+    env["PYTHONPATH"] = str(BUILD_DIR)
+    code = WAITING_READ % {"ignore": ignore, "fifo": str(fifo), "small": str(small)}
+    child = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE, text=True)
+    writer = None
+    try:
+        if sent is None:
+            while not has_open(child.pid, fifo) and child.poll() is None:
+                time.sleep(0.01)
+        else:
+            writer = os.open(fifo, os.O_WRONLY)  # returns once the child has opened the FIFO
+            os.write(writer, sent)
+        child.send_signal(signal.SIGINT)
+        if ignore:
+            time.sleep(0.2)
+            os.write(writer, b"4\n")
+            os.close(writer)
+            writer = None
+        out, _ = child.communicate(timeout=60)
+    finally:
+        if writer is not None:
+            os.close(writer)
+        child.kill()
+    assert child.returncode == 0
+    assert out.splitlines() == expected + ["[2.0]"]
+
 BLOCK = 8 << 20  # the bytes read_csv reads per block
 
 
@@ -217,6 +283,29 @@ def test_an_error_near_a_block_boundary_keeps_its_position(tx, write, offset):
     with raises(ValueError, f"Failed to read record: CSV error: record {count + 1} (line: {count + 2}, "
                 f"byte: {offset}): found record with 1 fields, but the previous record has 2 fields"):
         tx.read_csv(path)
+
+
+RESIDENT_GROWTH = """
+import _tarnix_ext as tx
+def resident_mib():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:")) / 1024
+tx.read_csv({path!r})
+after_one = resident_mib()
+for _ in range(20):
+    tx.read_csv({path!r})
+print(resident_mib() - after_one)
+"""
+
+
+@not_under_sanitizer("AddressSanitizer keeps freed blocks in quarantine, so the resident size grows")
+def test_repeated_reads_of_a_long_field_give_its_memory_back(tmp_path):
+    # A 24 MiB quoted field in a data row: the buffers that hold it, many
+    # megabytes, grow and are freed on the pool's threads as well. Kept by the
+    # C library's per-thread heaps they would add about 100 MiB over 21 reads.
+    path = tmp_path / "long_field.csv"
+    path.write_bytes(b'a\n1\n"' + b"x" * (24 << 20) + b'"\n2\n')
+    assert float(run_child(RESIDENT_GROWTH.format(path=str(path)))) < 64
 
 
 HOSTILE = """
@@ -240,3 +329,33 @@ def test_endless_inputs_end_in_an_error():
     out = run_child(HOSTILE).splitlines()
     assert out[0].startswith("ValueError Failed to read ")
     assert out[1].startswith("MemoryError")
+
+
+LATE_CAP = """
+import resource, _tarnix_ext as tx
+tx.read_csv(%(small)r)  # the work pool's threads start here, before the cap
+with open("/proc/self/status") as f:
+    size = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (100 << 20), resource.RLIM_INFINITY))
+try:
+    tx.read_csv(%(wide)r)
+    print("read")
+except MemoryError:
+    print("MemoryError")
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(tx.read_csv(%(small)r).get_column("b").values.to_list())
+"""
+
+
+@address_space_cap
+def test_memory_running_out_on_a_worker_after_the_pool_started_raises_memory_error(tmp_path):
+    # 200,000 columns with a quoted field in every row: the rows are read on a
+    # worker, whose first failed allocation comes after the cap.
+    columns = 200_000
+    wide = tmp_path / "wide.csv"
+    with open(wide, "w") as f:
+        f.write(",".join(f"c{i}" for i in range(columns)) + "\n")
+        f.write(('"1",' + ",".join(["2"] * (columns - 1)) + "\n") * 60)
+    small = tmp_path / "small.csv"
+    small.write_text("a,b\n1,2\n")
+    assert run_child(LATE_CAP % {"small": str(small), "wide": str(wide)}).splitlines() == ["MemoryError", "[2.0]"]

@@ -20,6 +20,7 @@ PyObject* exception_class(ErrorKind kind) {
     case ErrorKind::InvalidInput:
     case ErrorKind::ExecutionError:
     case ErrorKind::OutOfMemory: return PyExc_RuntimeError;
+    case ErrorKind::Interrupted: return PyExc_KeyboardInterrupt;
   }
   return PyExc_RuntimeError;
 }
@@ -42,6 +43,8 @@ std::string object_text(PyObject* object) {
 }  // namespace
 
 void raise(const Error& error) {
+  // The handler that stopped the call has set its exception already.
+  if (error.kind == ErrorKind::Interrupted && PyErr_Occurred()) return;
   const std::string text = display_text(error);
   PyObject* message = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (!message) return;

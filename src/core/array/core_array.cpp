@@ -10,27 +10,46 @@ namespace tarnix {
 namespace {
 
 constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
-// Blocks this large the C library maps afresh for every request, so their
-// pages are faulted in by the first writes of every call; they start on a
-// huge-page boundary, so that all their pages but the last can be huge ones.
+// Blocks this large are mapped afresh for every request (the C library does
+// the same from this size on), so their pages are faulted in by the first
+// writes of every call; they start on a huge-page boundary, so that all their
+// pages but the last can be huge ones. They are mapped here rather than by the
+// C library: a mapping the system refuses then costs nothing, where the C
+// library, refused, would set up a new heap of 64 MiB for the calling thread
+// and so take address space from under a limit the caller counted on.
 constexpr std::uint64_t kFreshlyMappedFrom = std::uint64_t{32} << 20;
+
+// The 8 bytes before a block's aligned start hold its distance to the block's
+// base; for a mapped block the top bit is set, and the 8 bytes before those
+// hold the mapping's length.
+constexpr std::uint64_t kMapped = std::uint64_t{1} << 63;
+
+std::byte* place_aligned(std::byte* base, std::uint64_t alignment, std::uint64_t mapped_length) {
+  constexpr std::uint64_t kHeader = 2 * sizeof(std::uint64_t);
+  auto address = reinterpret_cast<std::uintptr_t>(base) + kHeader;
+  address = (address + alignment - 1) & ~std::uintptr_t{alignment - 1};
+  auto* data = reinterpret_cast<std::byte*>(address);
+  const std::uint64_t offset = static_cast<std::uint64_t>(data - base) | (mapped_length != 0 ? kMapped : 0);
+  std::memcpy(data - sizeof offset, &offset, sizeof offset);
+  std::memcpy(data - kHeader, &mapped_length, sizeof mapped_length);
+  return data;
+}
 
 // calloc hands large blocks out as fresh zero pages, so a big zeros() touches
 // no memory; a block it recycles, it clears. malloc does neither, so a result
-// that its kernel overwrites whole costs no clearing pass. The block is
-// over-allocated by the alignment and the aligned start keeps its distance to
-// the block's base in the 8 bytes just before it.
+// that its kernel overwrites whole costs no clearing pass. A fresh mapping is
+// zero either way. The block is over-allocated by the alignment and a header.
 std::byte* allocate_aligned(std::uint64_t nbytes, Fill fill) {
   const std::uint64_t alignment = nbytes >= kFreshlyMappedFrom ? kHugePage : CoreArray::kAlignment;
-  const std::uint64_t total = nbytes + alignment;
+  const std::uint64_t total = nbytes + alignment + 2 * sizeof(std::uint64_t);
+  if (nbytes >= kFreshlyMappedFrom) {
+    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    return place_aligned(static_cast<std::byte*>(base), alignment, total);
+  }
   auto* base = static_cast<std::byte*>(fill == Fill::Zeros ? std::calloc(1, total) : std::malloc(total));
   if (!base) return nullptr;
-  auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(std::uint64_t);
-  address = (address + alignment - 1) & ~std::uintptr_t{alignment - 1};
-  auto* data = reinterpret_cast<std::byte*>(address);
-  const std::uint64_t offset = static_cast<std::uint64_t>(data - base);
-  std::memcpy(data - sizeof offset, &offset, sizeof offset);
-  return data;
+  return place_aligned(base, alignment, 0);
 }
 
 // A large buffer is first touched by whatever fills it: asking for transparent
@@ -49,7 +68,13 @@ void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
 void AlignedBufferDeleter::operator()(std::byte* data) const noexcept {
   std::uint64_t offset;
   std::memcpy(&offset, data - sizeof offset, sizeof offset);
-  std::free(data - offset);
+  if (offset & kMapped) {
+    std::uint64_t length;
+    std::memcpy(&length, data - 2 * sizeof length, sizeof length);
+    munmap(data - (offset & ~kMapped), length);
+  } else {
+    std::free(data - offset);
+  }
 }
 
 Result<CoreArray> core_array_allocate(Shape shape, OptionalDType dtype, Fill fill) {

@@ -28,6 +28,9 @@ enum class ErrorKind {
   InvalidInput,
   ExecutionError,
   OutOfMemory,
+  // The caller's stop check ended the call (the interpreter's signal
+  // handlers raised): the exception they raised is the one that stands.
+  Interrupted,
 };
 
 struct Error {
@@ -58,6 +61,7 @@ inline Error unsupported_operation(std::string m) { return {ErrorKind::Unsupport
 inline Error invalid_input(std::string m) { return {ErrorKind::InvalidInput, std::move(m)}; }
 inline Error execution_error(std::string m) { return {ErrorKind::ExecutionError, std::move(m)}; }
 inline Error out_of_memory() { return {ErrorKind::OutOfMemory, std::string()}; }
+inline Error interrupted() { return {ErrorKind::Interrupted, std::string()}; }
 
 // The text the error is shown with: the message, behind its kind's words for
 // the backend kinds.

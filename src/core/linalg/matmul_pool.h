@@ -9,8 +9,9 @@
 
 namespace tarnix::matmul_pool {
 
-// Runs body(0), ..., body(count - 1) and returns when all have finished. The
-// calling thread takes pieces too. The first call starts `threads` workers; a
+// Runs body(0), ..., body(count - 1) and returns when all have finished,
+// raising the first exception a piece threw. The calling thread takes pieces
+// too. The first call starts `threads` workers, each set up before it returns; a
 // worker that fails to start writes a "[tarnix] Failed to build Rayon
 // ThreadPool for matmul: ..." notice to standard error, and that call then runs
 // every piece on the calling thread. After fork() the child starts a pool of

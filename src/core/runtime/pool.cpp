@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-
 #include "core/base/text/parse_decimal.h"
 #include "core/runtime/settings.h"
+#include "core/runtime/thread_start.h"
 
 namespace tarnix::pool {
 
@@ -238,8 +238,8 @@ void serve(Pool& pool) {
   }
 }
 
-// A worker touches no thread-local storage of ours: that would take memory
-// the system may no longer have, and the C library ends the process then.
+// A staying worker sets itself up (thread_start.h) before it answers, so the
+// pool is whole and every worker ready before the pool's first loop.
 void* worker_main(void* arg) {
   const auto index = reinterpret_cast<std::uintptr_t>(arg);
   Pool& pool = *starting;
@@ -253,6 +253,7 @@ void* worker_main(void* arg) {
     answer(s);
     return nullptr;
   }
+  prepare_started_thread();
   answer(s);
   serve(pool);
   return nullptr;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <thread>
 #include <utility>
@@ -184,6 +186,24 @@ TEST(MatmulPool, RunsEveryPieceOnceFromManyCallers) {
     });
   for (auto& c : callers) c.join();
   for (const auto& h : hits) EXPECT_EQ(h, std::vector<int>(37, 50));
+}
+
+// A piece that throws, on a worker or on the caller: the call raises it once
+// every piece has finished, and the pool serves the next call.
+TEST(MatmulPool, PieceExceptionReachesTheCallerAndThePoolGoesOn) {
+  for (std::size_t failing : {0u, 5u, 36u}) {
+    std::vector<std::atomic<int>> hits(37);
+    EXPECT_THROW(matmul_pool::run(3, 37,
+                                  [&](std::size_t i) {
+                                    ++hits[i];
+                                    if (i == failing) throw std::bad_alloc();
+                                  }),
+                 std::bad_alloc);
+    for (const auto& h : hits) EXPECT_EQ(h.load(), 1);
+  }
+  std::vector<int> after(37, 0);
+  matmul_pool::run(3, 37, [&](std::size_t i) { ++after[i]; });
+  EXPECT_EQ(after, std::vector<int>(37, 1));
 }
 
 // Caller memory at any byte offset from float alignment: the product reads and

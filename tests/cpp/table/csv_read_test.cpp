@@ -7,10 +7,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/table/csv/float_column.h"
 #include "core/table/csv/read_csv.h"
+#include "core/table/csv/records.h"
 #include "core/table/csv/utf8.h"
 
 namespace tarnix::table::csv {
@@ -91,6 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"valid_utf8", "\xC3\xA9\n\xE2\x82\xAC\n", {{"\xC3\xA9", {kNaN}}}, 1},
         ReadCase{"nul_bytes", std::string("a\n\0\n", 4), {{"a", {kNaN}}}, 1}));
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A record far longer than the small blocks: a quoted field of 4000 bytes
+// with doubled quotes, commas and line ends (400 CR LF, 400 LF) inside; and
+// its text.
+const std::string kLongQuoted = "\"" + repeated("ab\"\"c,\r\nd\n", 400) + "\"";
+const std::string kLongText = repeated("ab\"c,\r\nd\n", 400);
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRecords, ReadBytes,
+    testing::Values(ReadCase{"quoted_header", kLongQuoted + ",b\r\n1,2\n", {{kLongText, {k1}}, {"b", {k2}}}, 1},
+                    ReadCase{"quoted_field", "a,b\n1," + kLongQuoted + "\n3,4\n", {{"a", {k1, k3}}, {"b", {kNaN, k4}}}, 2},
+                    ReadCase{"quoted_number", "a\n\"" + repeated("0", 5000) + "2.5\"\n1\n", {{"a", {k25, k1}}}, 2},
+                    ReadCase{"unquoted_number", "a,b\n" + repeated("0", 5000) + "1,2\n", {{"a", {k1}}, {"b", {k2}}}, 1},
+                    ReadCase{"open_quote_to_the_end", "a\n\"" + repeated("x\"\"\n", 1000), {{"a", {kNaN}}}, 1}));
+
 struct FailCase {
   const char* name;
   std::string bytes;
@@ -146,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"field_count_before_utf8", "a,b\n\xFF\n",
                  "Failed to read record: CSV error: record 1 (line: 2, byte: 4): found record with 1 fields, but the "
                  "previous record has 2 fields"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRecords, ReadFailure,
+    testing::Values(
+        FailCase{"after_a_long_field", "a,b\n1," + kLongQuoted + "\n\n5\n",
+                 "Failed to read record: CSV error: record 2 (line: 804, byte: 4010): found record with 1 fields, but "
+                 "the previous record has 2 fields"},
+        FailCase{"after_a_long_header", kLongQuoted + ",b\n1\n",
+                 "Failed to read record: CSV error: record 1 (line: 802, byte: 4005): found record with 1 fields, but "
+                 "the previous record has 2 fields"},
+        FailCase{"long_record_too_wide", "a\n\n" + kLongQuoted + ",1\n",
+                 "Failed to read record: CSV error: record 1 (line: 3, byte: 3): found record with 2 fields, but the "
+                 "previous record has 1 fields"},
+        FailCase{"utf8_at_the_end_of_a_long_header", kLongQuoted + "\xFF\n",
+                 "Failed to read headers: CSV parse error: record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid "
+                 "UTF-8 in field 0 near byte index 3600"},
+        FailCase{"read_failure_in_a_long_field", "a\n\"" + repeated("x\n", 2000),
+                 "Failed to read record: Input/output error (os error 5)", "Input/output error (os error 5)"}));
 
 constexpr const char* kIo = "Input/output error (os error 5)";
 constexpr const char* kHeaderIo = "Failed to read headers: Input/output error (os error 5)";
@@ -254,6 +294,64 @@ TEST(ReadBlocks, MatchTheSingleRead) {
     }
   }
 }
+
+// A block grown a block at a time for a long record keeps its bytes, and goes
+// back to the usual size when it is next restarted.
+TEST(ReadBlocks, AGrownBlockGoesBackToItsSize) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string bytes(24 * kBlock + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  MemorySource source(bytes);
+  Block block;
+  ASSERT_TRUE(restart(block, kBlock));
+  const std::size_t usual = block.data.capacity();
+  fill(block, source, kBlock);
+  while (block.more()) {
+    ASSERT_TRUE(reserve(block, kBlock));
+    fill(block, source, kBlock);
+  }
+  ASSERT_EQ(std::string_view(block.at(block.begin), block.end - block.begin), bytes);
+  EXPECT_GT(block.data.capacity(), bytes.size());
+  ASSERT_TRUE(restart(block, kBlock));
+  EXPECT_EQ(block.data.capacity(), usual);
+}
+
+struct RecordEndCase {
+  const char* name;
+  std::string bytes;  // from a record's first byte
+  std::size_t end;    // just past the line end that ends the record; 0: none
+};
+
+// Shown in the test's name.
+void PrintTo(const RecordEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordEnd : public testing::TestWithParam<RecordEndCase> {};
+
+// Given a byte at a time (so that every pair of bytes, a doubled quote
+// included, is cut apart), the scanner sees the end where the whole record shows it.
+TEST_P(RecordEnd, IsFoundWhereverTheBytesAreCut) {
+  const RecordEndCase& c = GetParam();
+  const char* begin = c.bytes.data();
+  EXPECT_EQ(RecordEndScanner().scan(begin, begin + c.bytes.size()), c.end != 0);
+  RecordEndScanner scanner;
+  std::size_t found = 0;
+  for (std::size_t k = 1; k <= c.bytes.size() && found == 0; ++k) {
+    if (scanner.scan(begin, begin + k)) found = k;
+  }
+  EXPECT_EQ(found, c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordEnd,
+    testing::Values(RecordEndCase{"plain", "1,2\n3", 4}, RecordEndCase{"cr_lf", "1,2\r\n", 4},
+                    RecordEndCase{"empty_fields", ",,\r", 3}, RecordEndCase{"no_line_end", "1,2", 0},
+                    RecordEndCase{"line_ends_inside_quotes", "\"a\r\nb\n\",c\nd", 10},
+                    RecordEndCase{"doubled_quote_before_line_end", "\"a\"\"\n\"\n", 7},
+                    RecordEndCase{"closing_quote_before_line_end", "\"a\"\n", 4},
+                    RecordEndCase{"text_after_closing_quote", "\"a\"b\"c\n", 7},
+                    RecordEndCase{"quote_inside_unquoted_field", "a\"b\nc\"\n", 4},
+                    RecordEndCase{"quoted_second_field", "1,\"\n\",\"\"\n", 9},
+                    RecordEndCase{"open_quote", "\"a\n\"\"\n", 0}, RecordEndCase{"lone_quote", "\"", 0}));
 
 // A column keeps its values across the move from the heap to a mapping of its own.
 TEST(FloatColumnTest, KeepsItsValuesAsItGrows) {

@@ -1,37 +1,36 @@
-// A growing column of floats for the CSV reader. A small column lives in the
-// heap; from 1 MiB on a column has a mapping of its own, which grows without
-// copying (the system moves its pages), so a long column is never held twice
-// while it grows, and its pages go back to the system as they are copied out.
+// A growing column of floats for the CSV reader, in a GrowingBuffer: a small
+// column lives in the heap; from 1 MiB on a column has a mapping of its own,
+// which grows without copying (the system moves its pages), so a long column is
+// never held twice while it grows, and its pages go back to the system as they
+// are copied out.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <utility>
 
+#include "core/runtime/growing_buffer.h"
+
 namespace tarnix::table::csv {
 
 class FloatColumn {
  public:
   FloatColumn() = default;
-  FloatColumn(FloatColumn&& other) noexcept { take(other); }
+  FloatColumn(FloatColumn&& other) noexcept
+      : buffer_(std::move(other.buffer_)), size_(std::exchange(other.size_, 0)) {}
   FloatColumn& operator=(FloatColumn&& other) noexcept {
-    if (this != &other) {
-      release();
-      take(other);
-    }
+    buffer_ = std::move(other.buffer_);
+    size_ = std::exchange(other.size_, 0);
     return *this;
   }
-  FloatColumn(const FloatColumn&) = delete;
-  FloatColumn& operator=(const FloatColumn&) = delete;
-  ~FloatColumn() { release(); }
 
   std::size_t size() const noexcept { return size_; }
-  std::span<const float> values() const noexcept { return {data_, size_}; }
+  std::span<const float> values() const noexcept { return {data(), size_}; }
 
   // Each of these throws std::bad_alloc when the column cannot grow.
   void push_back(float value) {
-    if (size_ == capacity_) grow(size_ + 1);
-    data_[size_++] = value;
+    if (size_ == capacity()) grow(size_ + 1);
+    data()[size_++] = value;
   }
   void append(std::span<const float> values);
 
@@ -41,24 +40,15 @@ class FloatColumn {
 
   // Gives the whole pages that hold nothing but values before `index` back to
   // the system. Those values are gone; the column must not grow afterwards.
-  void release_front(std::size_t index) noexcept;
+  void release_front(std::size_t index) noexcept { buffer_.release_front(index * sizeof(float)); }
 
  private:
+  float* data() const noexcept { return reinterpret_cast<float*>(buffer_.data()); }
+  std::size_t capacity() const noexcept { return buffer_.capacity() / sizeof(float); }
   void grow(std::size_t needed);
-  void release() noexcept;
-  void take(FloatColumn& other) noexcept {
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    mapped_bytes_ = std::exchange(other.mapped_bytes_, 0);
-    released_bytes_ = std::exchange(other.released_bytes_, 0);
-  }
 
-  float* data_ = nullptr;
+  GrowingBuffer buffer_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  std::size_t mapped_bytes_ = 0;    // 0: the storage is in the heap
-  std::size_t released_bytes_ = 0;  // unmapped from the mapping's start
 };
 
 }  // namespace tarnix::table::csv

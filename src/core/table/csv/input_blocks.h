@@ -2,30 +2,37 @@
 // and terminals work as well as files), in blocks held in a buffer each. The
 // reader parses one block while the next is read into the other buffer; the
 // bytes of an unfinished record at the end of a block are carried to the
-// front of the next.
+// front of the next, and a record longer than a block is read on into its own
+// block, which grows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/runtime/growing_buffer.h"
 
 namespace tarnix::table::csv {
 
 // The operating system's text for an error code: "{message} (os error {code})".
 std::string os_error_text(int code);
 
+// Asked now and then while the input keeps a read waiting (a FIFO that no
+// writer has opened yet, a pipe whose writer stalls), on the thread that
+// reads: true ends the read.
+using StopCheck = std::function<bool()>;
+
 // Where the bytes come from.
 class ByteSource {
  public:
   struct Read {
-    std::size_t count = 0;  // 0: the input has ended
+    std::size_t count = 0;  // 0: the input has ended, or the read was stopped
     std::optional<std::string> error;
+    bool stopped = false;  // the stop check ended the wait
   };
 
   virtual ~ByteSource() = default;
@@ -33,22 +40,26 @@ class ByteSource {
   virtual Read read(char* out, std::size_t length) = 0;
 };
 
-// Whatever the system opens for reading by name: a file, a pipe, a FIFO, a device.
+// Whatever the system opens for reading by name: a file, a pipe, a FIFO, a
+// device. Opening never waits (a FIFO is opened before it has a writer); a
+// read that has to wait for bytes asks `stop` every tenth of a second, and at
+// once when a signal interrupts the wait.
 class FileSource final : public ByteSource {
  public:
   // OSError "Failed to open file: {}" for a path holding a NUL byte, a
   // directory, or any error the system reports.
-  static Result<FileSource> open(const std::string& path);
+  static Result<FileSource> open(const std::string& path, StopCheck stop = {});
 
-  FileSource(FileSource&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileSource(FileSource&& other) noexcept : fd_(other.fd_), stop_(std::move(other.stop_)) { other.fd_ = -1; }
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
 
   Read read(char* out, std::size_t length) override;
 
  private:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(int fd, StopCheck stop) : fd_(fd), stop_(std::move(stop)) {}
   int fd_ = -1;
+  StopCheck stop_;
 };
 
 // Bytes in memory, handed out at most `chunk` at a time (as a pipe does), then
@@ -67,31 +78,29 @@ class MemorySource final : public ByteSource {
   std::size_t chunk_;
 };
 
-struct FreeDeleter {
-  void operator()(char* p) const noexcept { std::free(p); }
-};
-
 // One buffer of input. [begin, end) are the bytes not parsed yet, and
 // data[begin - 1] is the byte before them (a NUL before the input's first
 // byte). Fresh bytes are read to `room` and after it; bytes carried over from
-// the block before go just in front of `room`.
+// the block before go just in front of `room`. From 1 MiB on a block is a
+// mapping of its own (growing_buffer.h); one grown to hold a long record goes
+// back to the usual size when it is next restarted.
 struct Block {
-  std::unique_ptr<char, FreeDeleter> data;
-  std::size_t capacity = 0;
+  GrowingBuffer data;
   std::size_t room = 0;
   std::size_t begin = 0;
   std::size_t end = 0;
   bool ended = false;                // the input ends right after these bytes
   std::optional<std::string> error;  // reading failed right after these bytes
+  bool stopped = false;              // the stop check ended reading after these bytes
   bool quote = false;                // a '"' among [begin, end)
 
-  bool more() const { return !ended && !error; }
-  const char* at(std::size_t i) const { return data.get() + i; }
+  bool more() const { return !ended && !error && !stopped; }
+  const char* at(std::size_t i) const { return data.data() + i; }
 };
 
 // The functions that place bytes return false when memory runs out.
 
-// Empties the block for `want` fresh bytes.
+// Empties the block for `want` fresh bytes (giving back what it grew beyond that).
 bool restart(Block& block, std::size_t want);
 // Makes space for `want` bytes after the block's end.
 bool reserve(Block& block, std::size_t want);

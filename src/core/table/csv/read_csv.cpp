@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/pool.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr std::size_t kParallelBytes = std::size_t{1} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 17;
 constexpr std::size_t kBytesPerColumn = 64;
+// The first read of an input asks for this much at most; a block comes after
+// it only when the input goes on.
+constexpr std::size_t kFirstRead = std::size_t{1} << 15;
 
 Error header_error(const std::string& text) { return value_error("Failed to read headers: " + text); }
 Error record_error(const std::string& text) { return value_error("Failed to read record: " + text); }
@@ -157,6 +161,11 @@ class Reader {
   // Reads the data records of cur[pos, end) while `next` (when not null) is
   // filled; returns where reading stopped and moves at_ there.
   Result<std::size_t> read_records(const Block& cur, std::size_t pos, Block* next);
+  // The block holds nothing but the start of one record: reads on into it, a
+  // block at a time, until the record's end is in or the input ends. Only
+  // one read while the first bytes cannot yet tell a byte order mark. False
+  // when memory runs out.
+  bool read_on(Block& cur);
 
   ByteSource& source_;
   const std::size_t block_;
@@ -165,6 +174,9 @@ class Reader {
   Position at_;  // of the current block's first unread byte
   bool bom_checked_ = false;
   bool header_read_ = false;
+  // Of the unfinished record that begins the current block, kept while the
+  // block grows to hold it.
+  RecordEndScanner record_end_;
   std::vector<std::string> names_;
   std::vector<FloatColumn> columns_;
   std::vector<Piece> pieces_;
@@ -212,9 +224,21 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
       }
     }
   }
+  // The next block is read on the calling thread, the one a wait for input
+  // may be stopped on, while the pool parses this one: whichever task the
+  // caller takes first, it reads before it parses; task 0, when reading, is
+  // the read alone. Should the workers take every task, it reads afterwards.
   const std::size_t reading = next ? 1 : 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool filled = next == nullptr;
+  auto fill_on_caller = [&] {
+    if (std::this_thread::get_id() != caller || filled) return;
+    filled = true;
+    fill(*next, source_, block_);
+  };
   auto task = [&](std::size_t i) {
-    if (i < reading) return fill(*next, source_, block_);
+    fill_on_caller();
+    if (i < reading) return;
     Piece& piece = pieces_[i - reading];
     const bool last = i - reading + 1 == count;
     read_piece(piece, cur.ended && last, count == 1 ? std::span<FloatColumn>(columns_) : std::span(piece.columns));
@@ -226,6 +250,7 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
       for (std::size_t i = first; i < last; ++i) task(i);
     });
   }
+  fill_on_caller();
   if (!parse) return pos;
 
   // The first failure in input order, as a front-to-back read meets it.
@@ -246,14 +271,32 @@ Result<std::size_t> Reader::read_records(const Block& cur, std::size_t pos, Bloc
   return stop;
 }
 
+bool Reader::read_on(Block& cur) {
+  while (cur.more()) {
+    if (bom_checked_ && record_end_.scan(cur.at(cur.begin), cur.at(cur.end))) break;
+    if (!reserve(cur, block_)) return false;
+    fill(cur, source_, block_);
+    if (!bom_checked_) break;
+  }
+  return true;
+}
+
 Result<DataFrame> Reader::run() {
-  if (!restart(blocks_[0], block_)) return memory_error();
-  fill(blocks_[0], source_, block_);
+  // A short input fits in a small buffer from the heap: mapping a block and
+  // giving it back would cost more than reading it.
+  const std::size_t first = std::min(block_, kFirstRead);
+  if (!restart(blocks_[0], first)) return memory_error();
+  fill(blocks_[0], source_, first);
+  if (blocks_[0].more() && first < block_) {
+    if (!reserve(blocks_[0], block_ - first)) return memory_error();
+    fill(blocks_[0], source_, block_ - first);
+  }
   std::size_t c = 0;
   bool progressed = true;
   for (;;) {
     Block& cur = blocks_[c];
     Block& next = blocks_[1 - c];
+    if (cur.stopped) return interrupted();
     std::size_t pos = cur.begin;
     if (!header_read_) {
       if (auto failure = read_header_row(cur, pos, at_)) return *failure;
@@ -263,6 +306,7 @@ Result<DataFrame> Reader::run() {
     const bool read_ahead = cur.more() && progressed;
     if (read_ahead && !restart(next, block_)) return memory_error();
     TARNIX_TRY(cut, read_records(cur, pos, read_ahead ? &next : nullptr));
+    if (read_ahead && next.stopped) return interrupted();
     if (cur.error) return header_read_ ? record_error(*cur.error) : header_error(*cur.error);
     if (cur.ended) break;
 
@@ -270,19 +314,19 @@ Result<DataFrame> Reader::run() {
     bool placed;
     if (read_ahead && progressed) {
       placed = carry(cur, cut, next);
-    } else if (read_ahead) {
-      placed = join(cur, next);
     } else if (progressed) {
       placed = restart(next, block_) && carry(cur, cut, next) && reserve(next, block_);
       if (placed) fill(next, source_, block_);
     } else {
-      // An unfinished record that outgrew its block: read as much again.
-      const std::size_t want = std::max(block_, cur.end - cur.begin);
-      placed = reserve(cur, want);
-      if (placed) fill(cur, source_, want);
+      // An unfinished record that outgrew its block: it is read again once
+      // its end is in.
+      placed = (!read_ahead || join(cur, next)) && read_on(cur);
     }
     if (!placed) return memory_error();
-    if (progressed) c = 1 - c;
+    if (progressed) {
+      record_end_ = RecordEndScanner();
+      c = 1 - c;
+    }
   }
   for (Block& block : blocks_) block = Block();
   pieces_.clear();
@@ -303,9 +347,9 @@ Result<DataFrame> frame_from_bytes(std::string_view bytes, const std::optional<s
 
 }  // namespace csv
 
-Result<DataFrame> read_csv(const std::string& path) {
+Result<DataFrame> read_csv(const std::string& path, csv::StopCheck stop) {
   try {
-    TARNIX_TRY(source, csv::FileSource::open(path));
+    TARNIX_TRY(source, csv::FileSource::open(path, std::move(stop)));
     return csv::read_frame(source);
   } catch (const std::bad_alloc&) {
     return memory_error();

@@ -7,15 +7,21 @@
 //
 // Errors: OSError "Failed to open file: {}"; ValueError "Failed to read
 // headers: {}" or "Failed to read record: {}" with the reader's text
-// (records.h) or the system's read error; MemoryError. Reading stops at the
-// first error and returns no partial frame.
+// (records.h) or the system's read error; MemoryError; Interrupted when
+// `stop` (asked on the calling thread while the input keeps it waiting, see
+// FileSource) says so. Reading stops at the first error and returns no
+// partial frame.
 //
 // The input is read front to back in blocks (input_blocks.h), so memory holds
 // the columns being built and a few blocks, whatever the input's size. A large
 // block without any quote character is split at line ends and read on the
-// pool. The result and any error (record number, line, byte) are those of a
-// front-to-back read of the whole input, and a read failure is reported where
-// such a read meets it: after the records that ended before it.
+// pool. A record longer than a block is held whole: its block grows a block at
+// a time until the record's end is in (a RecordEndScanner, records.h, looks
+// at each new byte once), the record is then read like any other, and the
+// block goes back to the usual size. The result and any error (record number,
+// line, byte) are those of a front-to-back read of the whole input, and a read
+// failure is reported where such a read meets it: after the records that ended
+// before it.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +35,7 @@
 
 namespace tarnix::table {
 
-Result<DataFrame> read_csv(const std::string& path);
+Result<DataFrame> read_csv(const std::string& path, csv::StopCheck stop = {});
 
 namespace csv {
 
@@ -41,7 +47,8 @@ struct ReadOptions {
   std::size_t pieces = 0;
 };
 
-// The frame of everything the source gives.
+// The frame of everything the source gives. Every read of the source is made
+// on the calling thread.
 Result<DataFrame> read_frame(ByteSource& source, const ReadOptions& options = {});
 
 // The frame of the bytes; `read_error` is the system's text when reading

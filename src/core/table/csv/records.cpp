@@ -1,8 +1,12 @@
 #include "core/table/csv/records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <string_view>
 
+#include "core/runtime/growing_buffer.h"
 #include "core/table/csv/number_text.h"
 #include "core/table/csv/utf8.h"
 
@@ -11,17 +15,26 @@ namespace {
 
 bool ends_field(char c) { return c == ',' || is_line_end(c); }
 
-// Whether the byte at p ends a line (p[-1] is readable).
-bool counts_as_line_end(const char* p) { return *p == '\r' || (*p == '\n' && p[-1] != '\r'); }
+// Whether the byte at p ends a line (p[-1] is readable). No branches, so
+// that loops over it become vector code.
+bool counts_as_line_end(const char* p) { return (*p == '\r') | ((*p == '\n') & (p[-1] != '\r')); }
 
 const char* skip_empty_lines(const char* p, const char* end, std::uint64_t& line_ends) {
   for (; p != end && is_line_end(*p); ++p) line_ends += counts_as_line_end(p);
   return p;
 }
 
+// Counted 255 bytes at a time into one byte: the compiler adds 16 bytes at
+// once (a long quoted field is counted at the speed of memory).
 std::uint64_t line_ends_in(const char* p, const char* end) {
   std::uint64_t count = 0;
-  for (; p != end; ++p) count += counts_as_line_end(p);
+  while (p != end) {
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - p), 255);
+    unsigned char run = 0;
+    for (std::size_t i = 0; i < length; ++i) run = static_cast<unsigned char>(run + counts_as_line_end(p + i));
+    count += run;
+    p += length;
+  }
   return count;
 }
 
@@ -30,14 +43,55 @@ const char* find_field_end(const char* p, const char* end) {
   return p;
 }
 
+// A field's text: the input's bytes where they lie, or a copy made where the
+// text differs from them (a long copy is a mapping of its own, see
+// growing_buffer.h). Kept from field to field.
+class FieldText {
+ public:
+  void refer(const char* first, const char* last) noexcept { text_ = {first, static_cast<std::size_t>(last - first)}; }
+  // Empties the copy, to be appended to.
+  void clear() noexcept {
+    size_ = 0;
+    text_ = {};
+  }
+  void append(const char* first, const char* last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count == 0) return;
+    if (count > buffer_.capacity() - size_ && (count > SIZE_MAX - size_ || !buffer_.reserve(size_ + count))) {
+      throw std::bad_alloc();
+    }
+    std::memcpy(buffer_.data() + size_, first, count);
+    size_ += count;
+    text_ = {buffer_.data(), size_};
+  }
+  void push_back(char c) { append(&c, &c + 1); }
+  std::string_view view() const noexcept { return text_; }
+
+ private:
+  GrowingBuffer buffer_;
+  std::size_t size_ = 0;
+  std::string_view text_;
+};
+
+const char* find_quote(const char* p, const char* end) {
+  const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+  return quote ? static_cast<const char*>(quote) : end;
+}
+
 // A quoted field starting at its opening quote: its text into out (when not
 // null); returns where the field ends (at a delimiter, a line end or the end).
-const char* read_quoted(const char* p, const char* end, std::string* out) {
-  if (out) out->clear();
+// Most quoted fields hold no doubled quote and end at their closing quote:
+// their text is not copied.
+const char* read_quoted(const char* p, const char* end, FieldText* out) {
   ++p;
+  const char* quote = find_quote(p, end);
+  if (quote == end || quote + 1 == end || ends_field(quote[1])) {
+    if (out) out->refer(p, quote);
+    return quote == end ? end : quote + 1;
+  }
+  if (out) out->clear();
   for (;;) {
-    const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-    if (!quote) {
+    if (quote == end) {
       if (out) out->append(p, end);
       return end;
     }
@@ -45,7 +99,7 @@ const char* read_quoted(const char* p, const char* end, std::string* out) {
     p = quote + 1;
     if (p == end || *p != '"') break;
     if (out) out->push_back('"');
-    ++p;
+    quote = find_quote(++p, end);
   }
   const char* field_end = find_field_end(p, end);
   if (out) out->append(p, field_end);
@@ -84,7 +138,7 @@ struct RecordEnd {
 
 // Walks the header record at p, collecting its fields when `fields` is not null.
 RecordEnd walk_header(const char* p, const char* end, std::vector<std::string>* fields, Utf8Watch& utf8) {
-  std::string field;
+  FieldText field;
   std::uint64_t line_ends = 0;
   for (;;) {
     const char* field_end;
@@ -93,11 +147,11 @@ RecordEnd walk_header(const char* p, const char* end, std::vector<std::string>* 
       line_ends += line_ends_in(p + 1, field_end);
     } else {
       field_end = find_field_end(p, end);
-      if (fields) field.assign(p, field_end);
+      field.refer(p, field_end);
     }
     if (fields) {
-      utf8.check(fields->size(), field);
-      fields->push_back(std::move(field));
+      utf8.check(fields->size(), field.view());
+      fields->emplace_back(field.view());
     }
     p = field_end;
     if (p == end) return {p, false, line_ends};
@@ -107,6 +161,47 @@ RecordEnd walk_header(const char* p, const char* end, std::vector<std::string>* 
 }
 
 }  // namespace
+
+bool RecordEndScanner::scan(const char* begin, const char* end) {
+  const char* p = begin + scanned_;
+  bool ended = false;
+  while (p != end && !ended) {
+    switch (state_) {
+      case State::FieldStart:
+        if (*p == '"') {
+          state_ = State::Quoted;
+          ++p;
+        } else {
+          state_ = State::Unquoted;
+        }
+        break;
+      case State::Unquoted:
+        p = find_field_end(p, end);
+        if (p != end) {
+          ended = *p++ != ',';
+          state_ = State::FieldStart;
+        }
+        break;
+      case State::Quoted:
+        p = find_quote(p, end);
+        if (p != end) {
+          ++p;
+          state_ = State::AfterQuote;
+        }
+        break;
+      case State::AfterQuote:
+        if (*p == '"') {
+          ++p;
+          state_ = State::Quoted;
+        } else {
+          state_ = State::Unquoted;
+        }
+        break;
+    }
+  }
+  scanned_ = static_cast<std::size_t>(p - begin);
+  return ended;
+}
 
 std::string fault_text(const RecordFault& f) {
   using std::to_string;
@@ -145,7 +240,7 @@ HeaderRow read_header(const char* begin, const char* end, bool at_end) {
 RowsRead read_rows(const char* begin, const char* end, bool at_end, std::span<FloatColumn> columns) {
   const std::uint64_t width = columns.size();
   RowsRead rows;
-  std::string quoted;
+  FieldText quoted;
   const char* p = begin;
   for (;;) {
     p = skip_empty_lines(p, end, rows.line_ends);
@@ -161,8 +256,8 @@ RowsRead read_rows(const char* begin, const char* end, bool at_end, std::span<Fl
       if (p != end && *p == '"') {
         field_end = read_quoted(p, end, &quoted);
         rows.line_ends += line_ends_in(p + 1, field_end);
-        value = number_from_text(quoted);
-        utf8.check(field, quoted);
+        value = number_from_text(quoted.view());
+        utf8.check(field, quoted.view());
       } else {
         // Most fields are plain numbers: read one and see whether the field
         // ends right after it; anything else goes by the text rules.

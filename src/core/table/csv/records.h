@@ -24,6 +24,7 @@
 // with the wrong field count is reported before invalid UTF-8 in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -67,6 +68,27 @@ struct HeaderRow {
 
 // Reads the first record. Its fields are collected only once it is complete.
 HeaderRow read_header(const char* begin, const char* end, bool at_end);
+
+// Finds where a record ends while its bytes come in, each byte looked at once
+// however many times the record grows: the reader's rules for quotes and line
+// ends, without collecting fields. Scans from the record's first byte, never a
+// line end (past the empty lines before it).
+class RecordEndScanner {
+ public:
+  // Scans the bytes of [begin, end) not scanned yet: true once the line end
+  // that ends the record is among them. `begin` is the record's first byte,
+  // and the bytes already scanned must not have changed.
+  bool scan(const char* begin, const char* end);
+
+ private:
+  // Where the last byte scanned left the record: at the start of a field, in
+  // an unquoted field (or past a quoted field's closing quote), inside a quoted
+  // field, or right after a quote inside one (it closes the field unless
+  // another quote follows).
+  enum class State : unsigned char { FieldStart, Unquoted, Quoted, AfterQuote };
+  State state_ = State::FieldStart;
+  std::size_t scanned_ = 0;
+};
 
 struct RowsRead {
   std::uint64_t records = 0;         // records read (before the fault, if any)
