@@ -48,9 +48,8 @@ inline constexpr double kMemoryPacedNs = 0.25;
 // and result in the first caches: the slope of the time per call between
 // 4096 and 65536 values, from `bench/bench_pool_split.py --costs` on an Intel
 // Xeon virtual machine of 8 threads with AVX-512 (the vector math's AVX-512
-// path). Processors
-// that take the AVX2 or the scalar path spend more per value, so their pieces
-// come out longer than kPieceNs, never shorter. The four rules that take
+// path). Processors that take the AVX2 or the scalar path spend more per
+// value, so their pieces come out longer than kPieceNs, never shorter. The four rules that take
 // every element type give a cost per type; the others compute Float32 only.
 struct NsPerValue {
   double f32;
