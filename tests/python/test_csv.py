@@ -210,8 +210,11 @@ def test_standard_input_gives_the_frame_of_the_file(tx, multi_block):
 
 WAITING_READ = """
 import signal, sys, _tarnix_ext as tx
+# Set either way: a process started in the background may inherit SIGINT ignored.
 if %(ignore)r:
     signal.signal(signal.SIGINT, lambda *_: print("handled", flush=True))
+else:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 try:
     frame = tx.read_csv(%(fifo)r)
     print("read", frame.get_column("b").values.to_list())
