@@ -19,19 +19,19 @@ constexpr std::uint64_t kHugePage = std::uint64_t{1} << 21;
 // and so take address space from under a limit the caller counted on.
 constexpr std::uint64_t kFreshlyMappedFrom = std::uint64_t{32} << 20;
 
-// The 8 bytes before a block's aligned start hold its distance to the block's
-// base; for a mapped block the top bit is set, and the 8 bytes before those
-// hold the mapping's length.
-constexpr std::uint64_t kMapped = std::uint64_t{1} << 63;
+// The 16 bytes before a block's aligned start: the mapping's length (0 for a
+// block from the C library), then the distance to the block's base.
+struct BlockHeader {
+  std::uint64_t mapped_length;
+  std::uint64_t offset;
+};
 
 std::byte* place_aligned(std::byte* base, std::uint64_t alignment, std::uint64_t mapped_length) {
-  constexpr std::uint64_t kHeader = 2 * sizeof(std::uint64_t);
-  auto address = reinterpret_cast<std::uintptr_t>(base) + kHeader;
+  auto address = reinterpret_cast<std::uintptr_t>(base) + sizeof(BlockHeader);
   address = (address + alignment - 1) & ~std::uintptr_t{alignment - 1};
   auto* data = reinterpret_cast<std::byte*>(address);
-  const std::uint64_t offset = static_cast<std::uint64_t>(data - base) | (mapped_length != 0 ? kMapped : 0);
-  std::memcpy(data - sizeof offset, &offset, sizeof offset);
-  std::memcpy(data - kHeader, &mapped_length, sizeof mapped_length);
+  const BlockHeader header{mapped_length, static_cast<std::uint64_t>(data - base)};
+  std::memcpy(data - sizeof header, &header, sizeof header);
   return data;
 }
 
@@ -41,7 +41,7 @@ std::byte* place_aligned(std::byte* base, std::uint64_t alignment, std::uint64_t
 // zero either way. The block is over-allocated by the alignment and a header.
 std::byte* allocate_aligned(std::uint64_t nbytes, Fill fill) {
   const std::uint64_t alignment = nbytes >= kFreshlyMappedFrom ? kHugePage : CoreArray::kAlignment;
-  const std::uint64_t total = nbytes + alignment + 2 * sizeof(std::uint64_t);
+  const std::uint64_t total = nbytes + alignment + sizeof(BlockHeader);
   if (nbytes >= kFreshlyMappedFrom) {
     void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
@@ -66,14 +66,12 @@ void advise_huge_pages(std::byte* data, std::uint64_t nbytes) {
 }  // namespace
 
 void AlignedBufferDeleter::operator()(std::byte* data) const noexcept {
-  std::uint64_t offset;
-  std::memcpy(&offset, data - sizeof offset, sizeof offset);
-  if (offset & kMapped) {
-    std::uint64_t length;
-    std::memcpy(&length, data - 2 * sizeof length, sizeof length);
-    munmap(data - (offset & ~kMapped), length);
+  BlockHeader header;
+  std::memcpy(&header, data - sizeof header, sizeof header);
+  if (header.mapped_length != 0) {
+    munmap(data - header.offset, header.mapped_length);
   } else {
-    std::free(data - offset);
+    std::free(data - header.offset);
   }
 }
 

@@ -38,10 +38,10 @@ inline constexpr double kPieceNs = 1500.0;
 // Rules cheaper than this per value (plain arithmetic, comparisons, sqrt,
 // division, clip, exp2: 8 to 12 bytes read and written per value) are paced on
 // a worker more by bringing their operands and result over from other cores'
-// caches than by computing, so their pieces are twice
-// as long: add in three or four pieces of 2 us was no faster than one thread,
-// in two of 3 us 0.65-0.76x; sqrt in two pieces of 1.5-2 us mostly 0.8-0.9x,
-// but 1.15-1.5x in some processes.
+// caches than by computing, so their pieces are twice as long: add in three or
+// four pieces of 2 us was no faster than one thread, in two of 3 us
+// 0.65-0.76x; sqrt in two pieces of 1.5-2 us mostly 0.8-0.9x, but 1.15-1.5x in
+// some processes.
 inline constexpr double kMemoryPacedNs = 0.25;
 
 // What one value costs a rule on one thread, in nanoseconds, with its operands
@@ -49,8 +49,9 @@ inline constexpr double kMemoryPacedNs = 0.25;
 // 4096 and 65536 values, from `bench/bench_pool_split.py --costs` on an Intel
 // Xeon virtual machine of 8 threads with AVX-512 (the vector math's AVX-512
 // path). Processors that take the AVX2 or the scalar path spend more per
-// value, so their pieces come out longer than kPieceNs, never shorter. The four rules that take
-// every element type give a cost per type; the others compute Float32 only.
+// value, so their pieces come out longer than kPieceNs, never shorter. The
+// four rules that take every element type give a cost per type; the others
+// compute Float32 only.
 struct NsPerValue {
   double f32;
   double f64 = 0, i32 = 0, i64 = 0, boolean = 0;

@@ -78,31 +78,31 @@ const char* find_quote(const char* p, const char* end) {
   return quote ? static_cast<const char*>(quote) : end;
 }
 
-// A quoted field starting at its opening quote: its text into out (when not
-// null); returns where the field ends (at a delimiter, a line end or the end).
-// Most quoted fields hold no doubled quote and end at their closing quote:
-// their text is not copied.
-const char* read_quoted(const char* p, const char* end, FieldText* out) {
+// A quoted field starting at its opening quote: its text into out; returns
+// where the field ends (at a delimiter, a line end or the end). Most quoted
+// fields hold no doubled quote and end at their closing quote: their text is
+// not copied.
+const char* read_quoted(const char* p, const char* end, FieldText& out) {
   ++p;
   const char* quote = find_quote(p, end);
   if (quote == end || quote + 1 == end || ends_field(quote[1])) {
-    if (out) out->refer(p, quote);
+    out.refer(p, quote);
     return quote == end ? end : quote + 1;
   }
-  if (out) out->clear();
+  out.clear();
   for (;;) {
     if (quote == end) {
-      if (out) out->append(p, end);
+      out.append(p, end);
       return end;
     }
-    if (out) out->append(p, quote);
+    out.append(p, quote);
     p = quote + 1;
     if (p == end || *p != '"') break;
-    if (out) out->push_back('"');
+    out.push_back('"');
     quote = find_quote(++p, end);
   }
   const char* field_end = find_field_end(p, end);
-  if (out) out->append(p, field_end);
+  out.append(p, field_end);
   return field_end;
 }
 
@@ -132,31 +132,28 @@ struct Utf8Watch {
 
 struct RecordEnd {
   const char* next;  // past the line end, or `end`
-  bool ended;        // a line end was met
   std::uint64_t line_ends;
 };
 
-// Walks the header record at p, collecting its fields when `fields` is not null.
-RecordEnd walk_header(const char* p, const char* end, std::vector<std::string>* fields, Utf8Watch& utf8) {
+// Reads the header record at p into `fields`.
+RecordEnd read_header_fields(const char* p, const char* end, std::vector<std::string>& fields, Utf8Watch& utf8) {
   FieldText field;
   std::uint64_t line_ends = 0;
   for (;;) {
     const char* field_end;
     if (p != end && *p == '"') {
-      field_end = read_quoted(p, end, fields ? &field : nullptr);
+      field_end = read_quoted(p, end, field);
       line_ends += line_ends_in(p + 1, field_end);
     } else {
       field_end = find_field_end(p, end);
       field.refer(p, field_end);
     }
-    if (fields) {
-      utf8.check(fields->size(), field.view());
-      fields->emplace_back(field.view());
-    }
+    utf8.check(fields.size(), field.view());
+    fields.emplace_back(field.view());
     p = field_end;
-    if (p == end) return {p, false, line_ends};
+    if (p == end) return {p, line_ends};
     // The byte before a line end that ends a record is never a CR.
-    if (*p++ != ',') return {p, true, line_ends + 1};
+    if (*p++ != ',') return {p, line_ends + 1};
   }
 }
 
@@ -226,10 +223,9 @@ HeaderRow read_header(const char* begin, const char* end, bool at_end) {
     return header;
   }
   // Find the record's end first, so that a record still growing costs no copies.
+  if (!RecordEndScanner().scan(p, end) && !at_end) return header;
   Utf8Watch utf8;
-  const RecordEnd found = walk_header(p, end, nullptr, utf8);
-  if (!found.ended && !at_end) return header;
-  walk_header(p, end, &header.fields, utf8);
+  const RecordEnd found = read_header_fields(p, end, header.fields, utf8);
   header.complete = true;
   header.next = static_cast<std::uint64_t>(found.next - begin);
   header.line_ends += found.line_ends;
@@ -254,7 +250,7 @@ RowsRead read_rows(const char* begin, const char* end, bool at_end, std::span<Fl
       float value;
       const char* field_end;
       if (p != end && *p == '"') {
-        field_end = read_quoted(p, end, &quoted);
+        field_end = read_quoted(p, end, quoted);
         rows.line_ends += line_ends_in(p + 1, field_end);
         value = number_from_text(quoted.view());
         utf8.check(field, quoted.view());
