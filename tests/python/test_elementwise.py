@@ -650,3 +650,40 @@ def test_results_do_not_depend_on_the_thread_count():
     code = HASH_ALL % {"sizes": HASH_SIZES, "binary": list(BINARY), "unary": list(UNARY) + ARENA, "unary_arena": ARENA}
     digests = {t: run_child(code, env={"RAYON_NUM_THREADS": t}).strip() for t in ["1", "8", "3"]}
     assert len(set(digests.values())) == 1, digests
+
+
+# copysign with a NaN on either side, as bit patterns: (a, b). The quiet and
+# signalling NaNs of both signs, and the ones they meet.
+COPYSIGN_NAN_PAIRS = [
+    (0x7FC00000, 0x7FC00000), (0x7FC00000, 0xFFC00000), (0xFFC00000, 0x7FC00000), (0xFFC00000, 0xFFC00000),
+    (0x3F800000, 0x7FC00000), (0x3F800000, 0xFFC00000), (0xBF800000, 0x7FC00000), (0xBF800000, 0xFFC00001),
+    (0x7FC00000, 0x3F800000), (0xFFC00000, 0x3F800000), (0x7FC00000, 0xBF800000), (0xFFC00000, 0xBF800000),
+    (0x7F800001, 0xFF800001), (0xFF812345, 0x7F800001),
+]
+
+COPYSIGN_BITS = """
+import ctypes, json, numpy as np, _tarnix_ext as tx
+def filled(n, bits):
+    out, values = tx.CoreArray.zeros([n], tx.DType.Float32), np.full(n, bits, np.uint32)
+    ctypes.memmove(out.data_ptr, values.ctypes.data, values.nbytes)
+    return out
+found = []
+for n in (100_003, 1_000_003):
+    for a, b in %(pairs)r:
+        r = filled(n, a).copysign(filled(n, b))
+        found.append(sorted(set(np.frombuffer(ctypes.string_at(r.data_ptr, r.nbytes), np.uint32).tolist())))
+print(json.dumps(found))
+"""
+
+
+def test_copysign_gives_one_nan_at_every_position_and_thread_count():
+    import json
+
+    code = COPYSIGN_BITS % {"pairs": COPYSIGN_NAN_PAIRS}
+    found = {t: json.loads(run_child(code, env={"RAYON_NUM_THREADS": t})) for t in ["1", "2", "5", "8"]}
+    for t, patterns in found.items():
+        for (a, b), bits in zip(COPYSIGN_NAN_PAIRS * 2, patterns):
+            # A NaN b gives b made quiet; a NaN a with a number b gives a NaN.
+            expected = [b | 0x00400000] if b & 0x7FFFFFFF > 0x7F800000 else bits
+            assert bits == expected and len(bits) == 1 and bits[0] & 0x7FFFFFFF > 0x7F800000, (t, hex(a), hex(b), bits)
+    assert len({json.dumps(p) for p in found.values()}) == 1

@@ -7,6 +7,7 @@
 // its cost (map.h: measured nanoseconds per value on one thread).
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -18,6 +19,9 @@ namespace tarnix::rules {
 
 // The integer view's result back in single precision (nearest, ties to even).
 inline float from_i32(std::int32_t v) { return static_cast<float>(v); }
+
+// A NaN with its quiet bit set; sign and payload stay.
+inline float quiet_nan(float nan) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nan) | 0x00400000u); }
 
 struct AddRule {
   float operator()(float a, float b) const { return a + b; }
@@ -48,9 +52,14 @@ struct HypotRule {
 };
 // self is the ordinate, other the abscissa.
 using Arctan2Rule = VectorMathBinaryRule<&vmath::Table::atan2_f32, 1.16>;
+// When b is NaN the result is b made quiet (its sign and payload kept, the
+// quiet bit set), whatever a is. The product alone would leave the choice
+// between two NaN operands to the instruction's operand order, which the
+// compiler picks differently for the vector body and the scalar tail of a
+// loop, so the bits would depend on where the array is split.
 struct CopysignRule {
   static constexpr NsPerValue kCost{0.18};
-  float operator()(float a, float b) const { return std::fabs(a) * signum_f32(b); }
+  float operator()(float a, float b) const { return b != b ? quiet_nan(b) : std::fabs(a) * signum_f32(b); }
 };
 struct EqRule {
   float operator()(float a, float b) const { return truth(a == b); }
