@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import BUILD_DIR, not_under_sanitizer
+from conftest import BUILD_DIR, address_space_cap, not_under_sanitizer
 
 CPUS = len(os.sched_getaffinity(0))
 
@@ -222,3 +222,28 @@ print(os.waitpid(pid, 0)[1])
     parent, forked = json.loads(parent), json.loads(forked)
     assert parent.pop("tasks") == 4 and forked.pop("tasks") == 1
     assert forked == parent
+
+
+# ---- the scratch arena under an address-space limit ----
+
+LARGE_ARENA = """
+import resource, sys
+try:
+    resource.setrlimit(resource.RLIMIT_AS, (3 << 30, resource.getrlimit(resource.RLIMIT_AS)[1]))
+except (OSError, ValueError):
+    print("SKIP"); sys.exit(0)
+import _tarnix_ext as tx
+tx.CoreArray.ones([10**6]).sin()
+print(tx.CoreArray.zeros([1 << 29]).nbytes)
+"""
+
+
+@address_space_cap
+def test_workers_make_no_arena_buffer_before_they_need_one():
+    # 256 MiB arenas on 8 threads would take 1.75 GiB of the 3 GiB at the
+    # workers' start; sin holds only the caller's, so 2 GiB still fit.
+    done = child(LARGE_ARENA, {"RAYON_NUM_THREADS": "8", "TARNIX_ARENA_SIZE": str(256 << 20)})
+    assert done.returncode == 0, done.stderr
+    if done.stdout.strip() == "SKIP":
+        pytest.skip("the address-space limit cannot be set here")
+    assert done.stdout.split() == [str(2 << 30)]

@@ -31,6 +31,11 @@ struct SlotReaper {
   }
 };
 
+// Registers the slot's reaper with the thread's exit actions, once per thread.
+// Registering takes a little memory of the C++ runtime's, so a thread we start
+// does it at its start, before any later limit.
+void register_reaper() { static thread_local SlotReaper reaper; }
+
 // The buffer a size can have: none for 0, for sizes no buffer can reach, and
 // when the heap cannot supply it (every request is then refused).
 void allocate_buffer(ScratchArena& arena, std::uint64_t size) {
@@ -53,7 +58,7 @@ ScratchArena* scratch_arena_init() {
     case SlotState::NotCreated:
       break;
   }
-  static thread_local SlotReaper reaper;
+  register_reaper();
   const auto size_text = settings::read_env("TARNIX_ARENA_SIZE");
   allocate_buffer(slot_arena, scratch_arena_size(size_text ? size_text->c_str() : nullptr));
   slot_state = SlotState::Alive;
@@ -61,6 +66,10 @@ ScratchArena* scratch_arena_init() {
 }
 
 }  // namespace
+
+void scratch_arena_prepare_thread() noexcept {
+  if (slot_state == SlotState::NotCreated) register_reaper();
+}
 
 std::uint64_t scratch_arena_size(const char* env_value) {
   if (!env_value) return kDefaultArenaSize;

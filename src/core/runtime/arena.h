@@ -45,6 +45,12 @@ class ScratchArenaLease {
   ScratchArena* arena_ = nullptr;
 };
 
+// Readies the calling thread's slot without creating the arena: touches this
+// module's thread-locals and registers the slot's clean-up at thread exit, the
+// two things of a first acquire that need memory the arena's size does not
+// govern. The size is still read, and the buffer made, on the first acquire.
+void scratch_arena_prepare_thread() noexcept;
+
 // Takes the calling thread's arena, creating it on the thread's first use. This
 // is a try-acquire: when the arena is already taken on this thread (a piece of
 // pool work that runs on a thread whose caller holds it) or the thread is

@@ -9,9 +9,9 @@
 
 namespace tarnix {
 
-// Sets up the calling thread: its thread-locals (the scratch arena among
-// them), the C++ runtime's exception state and its first allocation. Safe to
-// call more than once.
+// Sets up the calling thread: its thread-locals (the scratch arena's slot and
+// exit hook among them, not its buffer), the C++ runtime's exception state and
+// its first allocation. Safe to call more than once.
 void prepare_started_thread() noexcept;
 
 }  // namespace tarnix
