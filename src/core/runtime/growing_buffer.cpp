@@ -24,7 +24,9 @@ bool GrowingBuffer::reserve(std::size_t bytes) noexcept {
   if (bytes <= capacity_) return true;
   if (released_ != 0 || bytes > SIZE_MAX / 2) return false;
   std::size_t target = std::max({bytes, capacity_ + capacity_ / 2, std::size_t{16}});
-  if (target < kMappedFrom) {
+  // A mapping stays a mapping, whatever it was shrunk to: only the heap's own
+  // blocks may go to realloc.
+  if (!mapped_ && target < kMappedFrom) {
     void* grown = std::realloc(data_, target);
     if (!grown) return false;
     data_ = static_cast<char*>(grown);

@@ -2,9 +2,9 @@
 // blocks, the text of a quoted field, its growing columns.
 //
 // Below 1 MiB it lives in the C library's heap. From 1 MiB on it is an
-// anonymous mapping of its own: grown with mremap (the system moves the pages,
-// nothing is copied), shrunk and freed with munmap, so its pages go back to the
-// system as soon as they are given up. The heap would keep them: memory freed on
+// anonymous mapping of its own, and stays one when shrunk: grown with mremap
+// (the system moves the pages, nothing is copied), shrunk and freed with
+// munmap, so its pages go back to the system as soon as they are given up. The heap would keep them: memory freed on
 // a thread stays in that thread's heap for its later requests, and once a large
 // block has been freed the C library serves blocks of up to 32 MiB from those
 // heaps instead of mapping them afresh, so large buffers freed on the pool's
@@ -43,7 +43,9 @@ class GrowingBuffer {
   // as it was.
   bool reserve(std::size_t bytes) noexcept;
 
-  // Gives back the whole pages of a mapping past its first `bytes` (kept).
+  // Gives back the whole pages of a mapping past its first `bytes` (kept; at
+  // least one page stays). The buffer stays a mapping, however small: a later
+  // reserve grows it with mremap.
   void shrink(std::size_t bytes) noexcept;
 
   // Gives back the whole pages that lie before byte `bytes`. What they held is

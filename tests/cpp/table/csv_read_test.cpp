@@ -316,6 +316,28 @@ TEST(ReadBlocks, AGrownBlockGoesBackToItsSize) {
   EXPECT_EQ(block.data.capacity(), usual);
 }
 
+// Small blocks through long quoted fields of different lengths: a block grown
+// for a 2 MiB field, then shrunk back at its restart, is grown again for a
+// shorter one, and so on, as the blocks take turns.
+TEST(ReadBlocks, BlocksGrownShrunkAndGrownAgainKeepEveryRecord) {
+  const std::string long_field = "\"" + std::string(2 << 20, 'x') + "\"\n";
+  const std::string mid_field = "\"" + std::string(300'000, 'y') + "\"\n";
+  std::string bytes = "a\n" + long_field;
+  std::vector<std::uint32_t> expected = {kNaN};
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 3000; ++i) bytes += "1\n";
+    bytes += mid_field + "2\n" + long_field + "3\n";
+    expected.insert(expected.end(), 3000, k1);
+    expected.insert(expected.end(), {kNaN, k2, kNaN, k3});
+  }
+  ReadOptions options;
+  options.block_bytes = 1000;
+  auto frame = frame_from_bytes(bytes, std::nullopt, options);
+  ASSERT_TRUE(frame.ok()) << frame.error().message;
+  EXPECT_EQ(frame->row_count(), expected.size());
+  EXPECT_EQ(columns_of(*frame), (Columns{{"a", expected}}));
+}
+
 struct RecordEndCase {
   const char* name;
   std::string bytes;  // from a record's first byte
