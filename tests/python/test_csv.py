@@ -230,6 +230,11 @@ def has_open(pid, path):
     return any(os.path.realpath(os.path.join(fds, fd)) == str(path) for fd in os.listdir(fds))
 
 
+# A first block whose bad record ("3") is parsed while the read of the next
+# block waits: the writer stalls 1,000 bytes into it.
+BAD_RECORD_THEN_STALL = (b"a,b\n" + b"1,2\n" * 300_000 + b"3\n" + b"4,5\n" * 3_000_000)[:(8 << 20) + 1000]
+
+
 @pytest.mark.parametrize(
     "sent, ignore, expected",
     [
@@ -237,8 +242,10 @@ def has_open(pid, path):
         (b"a,b\n1,2\n3,", False, ["KeyboardInterrupt"]),
         # A handler that does not raise lets the read go on to the writer's end.
         (b"a,b\n1,2\n3,", True, ["handled", "read [2.0, 4.0]"]),
+        # The handler's exception, not the bad record's error found meanwhile.
+        (BAD_RECORD_THEN_STALL, False, ["KeyboardInterrupt"]),
     ],
-    ids=["no-writer", "stalled-writer", "handler-returns"],
+    ids=["no-writer", "stalled-writer", "handler-returns", "bad-record-parsed-meanwhile"],
 )
 def test_sigint_ends_a_read_that_waits_for_a_fifo(tmp_path, sent, ignore, expected):
     fifo = tmp_path / "fifo"
@@ -257,6 +264,8 @@ def test_sigint_ends_a_read_that_waits_for_a_fifo(tmp_path, sent, ignore, expect
         else:
             writer = os.open(fifo, os.O_WRONLY)  # returns once the child has opened the FIFO
             os.write(writer, sent)
+            if len(sent) > 1000:
+                time.sleep(0.5)  # the bytes written are parsed meanwhile
         child.send_signal(signal.SIGINT)
         if ignore:
             time.sleep(0.2)

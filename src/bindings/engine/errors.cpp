@@ -43,8 +43,10 @@ std::string object_text(PyObject* object) {
 }  // namespace
 
 void raise(const Error& error) {
-  // The handler that stopped the call has set its exception already.
-  if (error.kind == ErrorKind::Interrupted && PyErr_Occurred()) return;
+  // An exception set during the call (a signal handler's, raised while a
+  // read waited and so the reason the call ended) stands: no error found
+  // after it replaces it.
+  if (PyErr_Occurred()) return;
   const std::string text = display_text(error);
   PyObject* message = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (!message) return;

@@ -12,7 +12,8 @@
 
 namespace tarnix::binding {
 
-// Sets the Python exception that the error value stands for.
+// Sets the Python exception that the error value stands for, unless one is
+// already pending (a signal handler raised it during the call): that one stays.
 void raise(const Error& error);
 
 // The type's __qualname__, or "<failed to extract type name>".

@@ -305,8 +305,12 @@ Result<DataFrame> Reader::run() {
     // holds one unfinished record (then it grows instead).
     const bool read_ahead = cur.more() && progressed;
     if (read_ahead && !restart(next, block_)) return memory_error();
-    TARNIX_TRY(cut, read_records(cur, pos, read_ahead ? &next : nullptr));
+    Result<std::size_t> parsed = read_records(cur, pos, read_ahead ? &next : nullptr);
+    // A stop that came while this block was parsed ends the read, whatever
+    // the parse met (a bad record, memory running out): the stop came first.
     if (read_ahead && next.stopped) return interrupted();
+    if (!parsed.ok()) return parsed.take_error();
+    const std::size_t cut = parsed.value();
     if (cur.error) return header_read_ ? record_error(*cur.error) : header_error(*cur.error);
     if (cur.ended) break;
 
