@@ -1,13 +1,15 @@
 """Element-wise calls on the work pool against the same calls on one thread.
 
-Each side runs in a child process of its own, since the pool reads RAYON_NUM_THREADS once,
-when it is created: the pool side with the processors this process may use, the other with
-RAYON_NUM_THREADS=1. The children run alternately, several rounds; each times batches of
-calls made back to back (so the workers stay awake between calls) and reports its best
-time per call. A row gives the best of all rounds of each side, their ratio, and the range
-of the ratios of single rounds.
+Each side runs in fresh child processes, since the pool reads RAYON_NUM_THREADS once, when
+it is created: the pool side with the processors this process may use, the other with
+RAYON_NUM_THREADS=1. A user's process is one sample of where the pool's threads land, so
+each side is measured over many processes (12 by default), started alternately. Each
+process times batches of calls made back to back (so the workers stay awake between calls)
+and reports the best of its 7 batches, per call. A row gives the median over the processes
+of each side and their ratio, then how many pool processes took more than 1.1 times the
+one-thread median and the range of their single ratios to it.
 
-    bench_pool_split.py [--rounds R] [--ops add,exp] [--sizes 2048,4096]
+    bench_pool_split.py [--processes P] [--ops add,exp] [--sizes 2048,4096]
 
 With --costs it prints instead what one value costs each element-wise method on one thread,
 in nanoseconds, with operands and result in the first caches (the slope of the time per call
@@ -25,7 +27,7 @@ OPS = ["add", "exp", "sin", "sqrt"]
 SIZES = [2048, 4096, 8192, 16384, 32768, 65536, 10**5, 10**6, 10**7]
 # Calls per timed batch: about 2e6 values' work, at least one call.
 BATCH_VALUES = 2_000_000
-BATCHES = 9
+BATCHES = 7
 
 
 def child(ops, sizes):
@@ -154,23 +156,29 @@ def run_child(threads, ops, sizes):
     return json.loads(done.stdout)
 
 
-def main(rounds, ops, sizes):
+def main(processes, ops, sizes):
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import statistics
+
     from timing import section, significant, times_row
 
     pool, one = [], []
-    for r in range(rounds):
+    for r in range(processes):
         sides = [(pool, None), (one, 1)]
         for times, threads in sides if r % 2 == 0 else reversed(sides):
             times.append(run_child(threads, ops, sizes))
-    section(f"element-wise calls back to back on the pool of {len(os.sched_getaffinity(0))} threads", "1 thread",
-            "us", extra=f"ratio in each of {rounds} rounds")
+    section(f"element-wise calls back to back on the pool of {len(os.sched_getaffinity(0))} threads, median of "
+            f"{processes} processes a side", "1 thread", "us",
+            extra=f"pool processes over 1.1x the 1-thread median, range of their ratios")
     cases = [(op, n) for op in ops for n in sizes]
     for i, (op, n) in enumerate(cases):
-        ratios = [p[i] / o[i] for p, o in zip(pool, one)]
+        pool_median = statistics.median(p[i] for p in pool)
+        one_median = statistics.median(o[i] for o in one)
+        ratios = [p[i] / one_median for p in pool]
+        over = sum(ratio > 1.1 for ratio in ratios)
         size = f"1e{len(str(n)) - 1}" if n >= 10**5 and n == 10 ** (len(str(n)) - 1) else str(n)
-        times_row(f"{op} {size} f32", min(p[i] for p in pool), min(o[i] for o in one),
-                  extra=f"{significant(min(ratios))}-{significant(max(ratios))}")
+        times_row(f"{op} {size} f32", pool_median, one_median,
+                  extra=f"{over:>2} of {processes}, {significant(min(ratios))}-{significant(max(ratios))}")
 
 
 if __name__ == "__main__":
@@ -178,7 +186,7 @@ if __name__ == "__main__":
     parser.add_argument("--child", action="store_true")
     parser.add_argument("--costs", action="store_true")
     parser.add_argument("--cost-child", action="store_true")
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--processes", type=int, default=12)
     parser.add_argument("--ops", default=",".join(OPS))
     parser.add_argument("--sizes", default=",".join(map(str, SIZES)))
     args = parser.parse_args(sys.argv[1:] if os.path.basename(sys.argv[0]) == os.path.basename(__file__) else [])
@@ -190,4 +198,4 @@ if __name__ == "__main__":
     elif args.costs:
         costs()
     else:
-        main(args.rounds, ops, sizes)
+        main(args.processes, ops, sizes)

@@ -110,11 +110,11 @@ TEST(ArenaMethods, WorkWhenTheArenaIsAlreadyHeld) {
 
 // Pieces of every size write exactly their own range: compare a long parallel
 // run with the rule applied one element at a time, on both sides of where the
-// rule's work is first split in two.
+// rule's work is first split.
 TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
-  constexpr std::size_t g = grain_of<rules::Arctan2Rule, float>();
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, 2 * g - 1, 2 * g, 2 * g + 1, 3 * g + 2,
-                        std::size_t{32769}, std::size_t{1000003}}) {
+  constexpr Split split = split_of<rules::Arctan2Rule, float>();
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, split.from - 1, split.from, split.from + 1,
+                        split.from + split.grain + 2, std::size_t{32769}, std::size_t{1000003}}) {
     const CoreArray a = ramp(n);
     auto result = arctan2_method(a, a);
     ASSERT_TRUE(result.ok());
@@ -129,9 +129,9 @@ TEST(ParallelElementwiseMap, EqualsTheOneElementRuleEverywhere) {
 template <typename T, typename Rule>
 void expect_each_element_is_the_rule(DType dtype, const Rule& rule,
                                      Result<CoreArray> (*method)(const CoreArray&)) {
-  constexpr std::size_t g = grain_of<Rule, T>();
+  constexpr Split split = split_of<Rule, T>();
   // Each length draws other values, so a stale buffer cannot pass for a result.
-  for (std::size_t n : {2 * g - 1, 2 * g + 1, 5 * g + 3}) {
+  for (std::size_t n : {split.from - 1, split.from + 1, split.from + 3 * split.grain + 3}) {
     auto input = core_array_allocate({n}, dtype, Fill::Zeros);
     ASSERT_TRUE(input.ok());
     std::span<T> x = input->template values<T>();

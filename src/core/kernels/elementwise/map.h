@@ -23,17 +23,21 @@ constexpr float truth(bool t) { return t ? 1.0f : 0.0f; }
 // 1.0 carrying the sign bit of x (+0.0 gives 1.0, -0.0 gives -1.0); NaN for NaN.
 inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 
-// How a loop is split over the pool. A thread should join a loop only for
-// about kPieceNs or more of one thread's computing, so a rule's grain is
-// kPieceNs over what one value costs it: arrays shorter than two grains are
-// computed on the calling thread alone, and one piece of a grain or more goes
-// to each thread while there is less than a grain for every pool thread
-// (piece_grain). Handing pieces to workers that are watching for work costs a
-// call one to two microseconds here, more the more threads join: exp and sin
-// in two pieces of 1.5 us took 0.74-0.92 of their time on one thread, exp in
-// two pieces of 0.55 us 1.1-1.6 (bench/bench_pool_split.py times calls on the
-// pool against calls on one thread).
+// How a loop is split over the pool. A call is split only when it holds
+// kSplitFromNs or more of one thread's computing; it then goes out in pieces
+// of kPieceNs or more (a rule's grain: kPieceNs over what one value costs it),
+// one piece of a grain or more to each thread while there is less than a grain
+// for every pool thread (piece_grain). Handing pieces to workers that are
+// watching for work and gathering them again costs a call some 1.5 us for
+// plain arithmetic and sqrt and 2 to 4 us for the vector math here, more in
+// some processes than in others, depending on where their threads land. So a
+// first split is four pieces of 1.5 us, or two of 3 us for the rules paced by
+// memory (below). Split at two pieces of 1.5 us, exp took 0.9-1.2 of its time
+// on one thread (the median of 12 fresh processes a side); from 6 us of work
+// on, exp took 0.55-0.8 and sin 0.5-0.6 at their first splits
+// (bench/bench_pool_split.py).
 inline constexpr double kPieceNs = 1500.0;
+inline constexpr double kSplitFromNs = 6000.0;
 
 // Rules cheaper than this per value (plain arithmetic, comparisons, sqrt,
 // division, clip, exp2: 8 to 12 bytes read and written per value) are paced on
@@ -71,33 +75,45 @@ struct NsPerValue {
 // A rule that costs more declares `static constexpr NsPerValue kCost{...};`.
 inline constexpr NsPerValue kArithmeticCost{0.1};
 
-// The least elements per piece for a rule costing `ns` (> 0) per value.
-constexpr std::size_t grain_for(double ns) {
+// Where a rule's calls are split: the least elements per piece (its grain)
+// and the least elements for which a call is split at all.
+struct Split {
+  std::size_t grain;
+  std::size_t from;
+};
+
+// The split of a rule costing `ns` (> 0) per value.
+constexpr Split split_for(double ns) {
   const double piece = ns < kMemoryPacedNs ? 2 * kPieceNs : kPieceNs;
-  return ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
+  const std::size_t grain = ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
+  const std::size_t from = ns >= kSplitFromNs ? 2 : static_cast<std::size_t>(kSplitFromNs / ns);
+  return {grain, std::max(from, 2 * grain)};
 }
 
-// The grain of Rule on values of type T.
+// The split of Rule on values of type T.
 template <typename Rule, typename T>
-constexpr std::size_t grain_of() {
+constexpr Split split_of() {
   if constexpr (requires { Rule::kCost; }) {
     static_assert(Rule::kCost.template of<T>() > 0, "the rule states no cost for this element type");
-    return grain_for(Rule::kCost.template of<T>());
+    return split_for(Rule::kCost.template of<T>());
   } else {
     static_assert(std::is_same_v<T, float>, "plain arithmetic is single precision");
-    return grain_for(kArithmeticCost.f32);
+    return split_for(kArithmeticCost.f32);
   }
 }
 
-// The least piece parallel_for is given for n values of a rule of grain g: g
+// The least piece parallel_for is given for n values of a rule split as
+// `split`: all n (the calling thread alone) below split.from; the grain
 // while the work comes to less than a grain for every pool thread; beyond
 // that, when every thread has work, the pool's full count of pieces
 // (kPiecesPerThread a thread, a quarter grain or more each), so that threads
 // that start late or run slow are evened out. The pool wakes all its sleeping
 // workers at once for 512 or more of these least pieces: some 200 us of work
 // (400 us of the rules paced by memory).
-inline std::size_t piece_grain(std::size_t n, std::size_t g) {
-  return n / g < pool::thread_count() ? g : std::max<std::size_t>(g / pool::kPiecesPerThread, 1);
+inline std::size_t piece_grain(std::size_t n, Split split) {
+  if (n < split.from) return std::max<std::size_t>(n, 1);
+  return n / split.grain < pool::thread_count() ? split.grain
+                                                : std::max<std::size_t>(split.grain / pool::kPiecesPerThread, 1);
 }
 
 namespace detail {
@@ -131,7 +147,7 @@ template <typename In, typename Out, typename Rule>
 void parallel_elementwise_map(std::span<const In> x, std::span<Out> out, const Rule& rule) {
   const In* src = x.data();
   Out* dst = out.data();
-  pool::parallel_for(out.size(), piece_grain(out.size(), grain_of<Rule, In>()),
+  pool::parallel_for(out.size(), piece_grain(out.size(), split_of<Rule, In>()),
                      [&](std::size_t begin, std::size_t end) { detail::map_range(src, dst, begin, end, rule); });
 }
 
@@ -142,7 +158,7 @@ void parallel_elementwise_map(std::span<const float> a, std::span<const float> b
   const float* lhs = a.data();
   const float* rhs = b.data();
   float* dst = out.data();
-  pool::parallel_for(out.size(), piece_grain(out.size(), grain_of<Rule, float>()),
+  pool::parallel_for(out.size(), piece_grain(out.size(), split_of<Rule, float>()),
                      [&](std::size_t begin, std::size_t end) { detail::map_range(lhs, rhs, dst, begin, end, rule); });
 }
 
