@@ -615,11 +615,11 @@ def test_int32_saturation_in_exp_and_log(tx):
 
 # Where a rule's calls split follows its cost per value (map.h): the dearest
 # rules (the C library's per value, the integer types) split from a few hundred
-# or thousand values, the vector functions from four to twenty-five thousand
-# (sin 12000, exp 22222), plain arithmetic from 60000. Odd lengths on both
-# sides of those splits, where every Float32 rule splits (100_003), and where
-# the pieces stop growing in number.
-HASH_SIZES = [2047, 2049, 4095, 4097, 8193, 12_001, 22_223, 32767, 32769, 59_999, 60_001, 100_003, 1_000_003]
+# or thousand values, the vector functions from four to forty thousand
+# (sin 12000, exp 22222), sqrt from 47619, plain arithmetic from 100000. Odd
+# lengths on both sides of those splits, where every Float32 rule splits
+# (100_003), and where the pieces stop growing in number.
+HASH_SIZES = [2047, 2049, 4095, 4097, 8193, 12_001, 22_223, 32767, 32769, 47_621, 99_999, 100_003, 1_000_003]
 
 HASH_ALL = """
 import hashlib, numpy as np, _tarnix_ext as tx

@@ -24,28 +24,31 @@ constexpr float truth(bool t) { return t ? 1.0f : 0.0f; }
 inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 
 // How a loop is split over the pool. A call is split only when it holds
-// kSplitFromNs or more of one thread's computing; it then goes out in pieces
-// of kPieceNs or more (a rule's grain: kPieceNs over what one value costs it),
-// one piece of a grain or more to each thread while there is less than a grain
-// for every pool thread (piece_grain). Handing pieces to workers that are
-// watching for work and gathering them again costs a call some 1.5 us for
-// plain arithmetic and sqrt and 2 to 4 us for the vector math here, more in
-// some processes than in others, depending on where their threads land. So a
-// first split is four pieces of 1.5 us, or two of 3 us for the rules paced by
-// memory (below). Split at two pieces of 1.5 us, exp took 0.9-1.2 of its time
-// on one thread (the median of 12 fresh processes a side); from 6 us of work
-// on, exp took 0.55-0.8 and sin 0.5-0.6 at their first splits
-// (bench/bench_pool_split.py).
+// kSplitFromNs or more of one thread's computing (kMemorySplitFromNs for the
+// rules paced by memory, below); it then goes out in pieces of kPieceNs or
+// more (a rule's grain: kPieceNs over what one value costs it), one piece of a
+// grain or more to each thread while there is less than a grain for every
+// pool thread (piece_grain). Handing pieces to workers that are watching for
+// work and gathering them again costs a call some microseconds here, the more
+// the more of its data the workers must bring over from other cores' caches,
+// and more in some processes than in others, depending on where their threads
+// land. So a first split is four pieces of 1.5 us, or three of 3.3 us for the
+// rules paced by memory. Measured as the median of 12 fresh processes a side,
+// each making calls back to back (bench/bench_pool_split.py): split at two
+// pieces of 1.5 us, exp took 0.9-1.2 of its time on one thread, and sqrt in
+// two pieces of 3 us 1.0-1.4; from these first splits on, exp took 0.82-0.98,
+// sin 0.49-0.59, add 0.79-0.81 and sqrt 0.9.
 inline constexpr double kPieceNs = 1500.0;
 inline constexpr double kSplitFromNs = 6000.0;
+inline constexpr double kMemorySplitFromNs = 10000.0;
 
 // Rules cheaper than this per value (plain arithmetic, comparisons, sqrt,
 // division, clip, exp2: 8 to 12 bytes read and written per value) are paced on
 // a worker more by bringing their operands and result over from other cores'
-// caches than by computing, so their pieces are twice as long: add in three or
-// four pieces of 2 us was no faster than one thread, in two of 3 us
-// 0.65-0.76x; sqrt in two pieces of 1.5-2 us mostly 0.8-0.9x, but 1.15-1.5x in
-// some processes.
+// caches than by computing, so their pieces are twice as long and their calls
+// are split later (kMemorySplitFromNs): add in three or four pieces of 2 us
+// was no faster than one thread, in two of 3 us 0.65-0.76x; sqrt in two pieces
+// of 1.5-2 us mostly 0.8-0.9x, but 1.15-1.5x in some processes.
 inline constexpr double kMemoryPacedNs = 0.25;
 
 // What one value costs a rule on one thread, in nanoseconds, with its operands
@@ -84,9 +87,11 @@ struct Split {
 
 // The split of a rule costing `ns` (> 0) per value.
 constexpr Split split_for(double ns) {
-  const double piece = ns < kMemoryPacedNs ? 2 * kPieceNs : kPieceNs;
+  const bool memory_paced = ns < kMemoryPacedNs;
+  const double piece = memory_paced ? 2 * kPieceNs : kPieceNs;
+  const double work = memory_paced ? kMemorySplitFromNs : kSplitFromNs;
   const std::size_t grain = ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
-  const std::size_t from = ns >= kSplitFromNs ? 2 : static_cast<std::size_t>(kSplitFromNs / ns);
+  const std::size_t from = ns >= work ? 2 : static_cast<std::size_t>(work / ns);
   return {grain, std::max(from, 2 * grain)};
 }
 
