@@ -4,11 +4,12 @@
 // Below 1 MiB it lives in the C library's heap. From 1 MiB on it is an
 // anonymous mapping of its own, and stays one when shrunk: grown with mremap
 // (the system moves the pages, nothing is copied), shrunk and freed with
-// munmap, so its pages go back to the system as soon as they are given up. The heap would keep them: memory freed on
-// a thread stays in that thread's heap for its later requests, and once a large
-// block has been freed the C library serves blocks of up to 32 MiB from those
-// heaps instead of mapping them afresh, so large buffers freed on the pool's
-// workers would stay resident for as long as the process runs.
+// munmap, so its pages go back to the system as soon as they are given up.
+// The heap would keep them: memory freed on a thread stays in that thread's
+// heap for its later requests, and once a large block has been freed the C
+// library serves blocks of up to 32 MiB from those heaps instead of mapping
+// them afresh, so large buffers freed on the pool's workers would stay
+// resident for as long as the process runs.
 #pragma once
 
 #include <cstddef>

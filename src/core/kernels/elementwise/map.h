@@ -37,7 +37,7 @@ inline float signum_f32(float x) { return x != x ? x : std::copysign(1.0f, x); }
 // each making calls back to back (bench/bench_pool_split.py): split at two
 // pieces of 1.5 us, exp took 0.9-1.2 of its time on one thread, and sqrt in
 // two pieces of 3 us 1.0-1.4; from these first splits on, exp took 0.82-0.98,
-// sin 0.49-0.59, add 0.79-0.81 and sqrt 0.9.
+// sin 0.49-0.62, add 0.79-0.96 and sqrt 0.74-0.9.
 inline constexpr double kPieceNs = 1500.0;
 inline constexpr double kSplitFromNs = 6000.0;
 inline constexpr double kMemorySplitFromNs = 10000.0;
