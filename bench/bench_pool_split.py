@@ -13,12 +13,13 @@ one-thread median and the range of their single ratios to it.
 
 With --costs it prints instead what one value costs each element-wise method on one thread,
 in nanoseconds, with operands and result in the first caches (the slope of the time per call
-between 4096 and 65536 values): the costs the grains in
+between 4096 and 65536 values): the costs the grains and split points in
 src/core/kernels/elementwise/map.h are derived from.
 """
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -158,8 +159,6 @@ def run_child(threads, ops, sizes):
 
 def main(processes, ops, sizes):
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import statistics
-
     from timing import section, significant, times_row
 
     pool, one = [], []
@@ -169,7 +168,7 @@ def main(processes, ops, sizes):
             times.append(run_child(threads, ops, sizes))
     section(f"element-wise calls back to back on the pool of {len(os.sched_getaffinity(0))} threads, median of "
             f"{processes} processes a side", "1 thread", "us",
-            extra=f"pool processes over 1.1x the 1-thread median, range of their ratios")
+            extra="pool processes over 1.1x the 1-thread median, range of their ratios")
     cases = [(op, n) for op in ops for n in sizes]
     for i, (op, n) in enumerate(cases):
         pool_median = statistics.median(p[i] for p in pool)
