@@ -22,13 +22,23 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
 OPS = ["add", "exp", "sin", "sqrt"]
 SIZES = [2048, 4096, 8192, 16384, 32768, 65536, 10**5, 10**6, 10**7]
 # Calls per timed batch: about 2e6 values' work, at least one call.
 BATCH_VALUES = 2_000_000
 BATCHES = 7
+
+
+def per_call(call, n, batches=BATCHES):
+    """Seconds per call of `call` on n values: calls back to back, first enough to wake the
+    workers (later calls find them awake), then the best of `batches` timed batches."""
+    from timing import best_ms
+
+    number = max(1, BATCH_VALUES // n)
+    for _ in range(number):
+        call()
+    return best_ms(call, repeat=batches, number=number) / 1e3
 
 
 def child(ops, sizes):
@@ -47,16 +57,7 @@ def child(ops, sizes):
         a, b, pos = (tx.CoreArray(v[:n], [n]) for v in (a_np, b_np, pos_np))
         for op in ops:
             call = {"add": lambda: a.add(b), "exp": a.exp, "sin": a.sin, "sqrt": pos.sqrt}[op]
-            number = max(1, BATCH_VALUES // n)
-            for _ in range(number):  # wakes the workers; later calls find them awake
-                call()
-            times = []
-            for _ in range(BATCHES):
-                start = time.perf_counter()
-                for _ in range(number):
-                    call()
-                times.append((time.perf_counter() - start) / number)
-            best[f"{op} {n}"] = min(times)
+            best[f"{op} {n}"] = per_call(call, n)
     print(json.dumps([best[f"{op} {n}"] for op in ops for n in sizes]))
 
 
@@ -96,18 +97,6 @@ def cost_child():
         ctypes.memmove(out.data_ptr, values.ctypes.data, values.nbytes)
         return out
 
-    def per_call(call, n):
-        number = max(1, BATCH_VALUES // n)
-        for _ in range(number):
-            call()
-        best = float("inf")
-        for _ in range(2 * BATCHES):
-            start = time.perf_counter()
-            for _ in range(number):
-                call()
-            best = min(best, (time.perf_counter() - start) / number)
-        return best
-
     def calls(name, n):
         if name in UNARY:
             return [getattr(array(name, n, 1), name)]
@@ -127,7 +116,8 @@ def cost_child():
         small, large = (calls(name, n) for n in COST_SIZES)
         keys = [name] if len(small) == 1 else [f"{name}:{d}" for d in DTYPES]
         for key, s, l in zip(keys, small, large):
-            slope = (per_call(l, COST_SIZES[1]) - per_call(s, COST_SIZES[0])) / (COST_SIZES[1] - COST_SIZES[0])
+            slope = ((per_call(l, COST_SIZES[1], 2 * BATCHES) - per_call(s, COST_SIZES[0], 2 * BATCHES))
+                     / (COST_SIZES[1] - COST_SIZES[0]))
             costs[key] = slope * 1e9
     print(json.dumps(costs))
 

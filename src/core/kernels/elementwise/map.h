@@ -90,9 +90,8 @@ constexpr Split split_for(double ns) {
   const bool memory_paced = ns < kMemoryPacedNs;
   const double piece = memory_paced ? 2 * kPieceNs : kPieceNs;
   const double work = memory_paced ? kMemorySplitFromNs : kSplitFromNs;
-  const std::size_t grain = ns >= piece ? 1 : static_cast<std::size_t>(piece / ns);
-  const std::size_t from = ns >= work ? 2 : static_cast<std::size_t>(work / ns);
-  return {grain, std::max(from, 2 * grain)};
+  const std::size_t grain = std::max(static_cast<std::size_t>(piece / ns), std::size_t{1});
+  return {grain, std::max(static_cast<std::size_t>(work / ns), 2 * grain)};
 }
 
 // The split of Rule on values of type T.
