@@ -13,7 +13,7 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import BUILD_DIR
+from conftest import BUILD_DIR, address_space_cap
 
 ARROW = "\u2192"
 DASH = "\u2014"
@@ -470,3 +470,41 @@ def test_cpu_sum_chunks(n, arena, compensated):
 def test_cpu_sum_specials(special, expected):
     (total, _), _ = child_json(SUM.replace("N", "1_000_000").replace("SPECIAL", special))
     assert total == expected if expected is not None else math.isnan(total)
+
+
+# Each chunk of ceil(n / P) values starts with 2^24, so a chunk summed plainly
+# stays at 2^24 and a compensated one does not: the result shows which rule
+# every chunk took. A worker that has no buffer (refused under a cap, or made
+# after the variable changed) must still take the rule the call's arena size gives.
+CHUNK_RULE = """
+import ctypes, json, os, resource, sys, numpy as np, _tarnix_ext as tx
+n = 8 << 20
+v = np.ones(n, np.float32)
+v[::-(-n // os.sysconf("SC_NPROCESSORS_ONLN"))] = 2.0 ** 24
+if CASE == "cap after start":
+    tx.CoreArray.ones([10]).sin()
+    used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+    try:
+        resource.setrlimit(resource.RLIMIT_AS, (used + (700 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
+    except (OSError, ValueError):
+        print("null"); sys.exit(0)
+elif CASE == "variable changed":
+    tx.CoreArray.ones([10]).sin()
+    os.environ["TARNIX_ARENA_SIZE"] = "0"
+print(json.dumps(sorted({float(tx.array_sum_f32(v.ctypes.data, n)) for _ in range(60)})))
+"""
+
+
+@pytest.mark.parametrize("case, arena", [
+    pytest.param("cap after start", str(256 << 20), marks=address_space_cap),
+    ("variable changed", str(8 << 20)),
+])
+def test_cpu_sum_chunk_rule_does_not_depend_on_which_worker_got_a_buffer(case, arena):
+    env = {"RAYON_NUM_THREADS": "8", "TARNIX_ARENA_SIZE": arena}
+    uncapped, _ = child_json(CHUNK_RULE.replace("CASE", repr("uncapped")), env)
+    found, _ = child_json(CHUNK_RULE.replace("CASE", repr(case)), env)
+    if found is None:
+        pytest.skip("the address-space limit cannot be set here")
+    assert len(uncapped) == 1
+    assert found == uncapped
+

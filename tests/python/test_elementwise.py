@@ -118,6 +118,12 @@ def signum(x):
     return np.where(np.isnan(x), F32(NAN), np.copysign(F32(1), x)).astype(F32)
 
 
+def copysign_bits(a, b):
+    """a's bits with b's sign bit; a NaN b gives b made quiet."""
+    a, b = np.asarray(a, np.uint32), np.asarray(b, np.uint32)
+    return np.where((b & 0x7FFFFFFF) > 0x7F800000, b | 0x00400000, (a & 0x7FFFFFFF) | (b & 0x80000000)).astype(np.uint32)
+
+
 def truth(t):
     return np.where(t, F32(1), F32(0)).astype(F32)
 
@@ -159,7 +165,7 @@ BINARY_RULES = {
     "mod_op": np.fmod,
     "floor_div": lambda a, b: np.floor(a / b),
     "hypot": hypotf,
-    "copysign": lambda a, b: np.abs(a) * signum(b),
+    "copysign": lambda a, b: copysign_bits(a.view(np.uint32), b.view(np.uint32)).view(F32),
     "eq": lambda a, b: truth(a == b),
     "ne": lambda a, b: truth(a != b),
     "lt": lambda a, b: truth(a < b),
@@ -683,7 +689,27 @@ def test_copysign_gives_one_nan_at_every_position_and_thread_count():
     found = {t: json.loads(run_child(code, env={"RAYON_NUM_THREADS": t})) for t in ["1", "2", "5", "8"]}
     for t, patterns in found.items():
         for (a, b), bits in zip(COPYSIGN_NAN_PAIRS * 2, patterns):
-            # A NaN b gives b made quiet; a NaN a with a number b gives a NaN.
-            expected = [b | 0x00400000] if b & 0x7FFFFFFF > 0x7F800000 else bits
-            assert bits == expected and len(bits) == 1 and bits[0] & 0x7FFFFFFF > 0x7F800000, (t, hex(a), hex(b), bits)
+            assert bits == [int(copysign_bits(a, b))], (t, hex(a), hex(b), bits)
     assert len({json.dumps(p) for p in found.values()}) == 1
+
+
+# Signed quiet and signalling NaNs (some with payloads), zeros, infinities, ones
+# and subnormals: every pair, as bit patterns. Checked in this process, so each
+# build (release or sanitized) checks its own code.
+COPYSIGN_SPECIALS = [
+    0x7FC00000, 0xFFC00000, 0x7FC12345, 0x7F800001, 0xFF812345, 0x00000000, 0x80000000,
+    0x7F800000, 0xFF800000, 0x3F800000, 0xBF800000, 0x00000001, 0x807FFFFF,
+]
+
+
+def test_copysign_bits_of_special_pairs(tx):
+    a, b = (np.array(side, np.uint32) for side in zip(*[(x, y) for x in COPYSIGN_SPECIALS for y in COPYSIGN_SPECIALS]))
+    want = copysign_bits(a, b)
+    # The whole table at once, repeated so the pairs meet the vector body, and
+    # each pair alone, a one-value loop.
+    long_a, long_b = np.tile(a, 17), np.tile(b, 17)
+    got = values(typed(tx, long_a.view(F32), "Float32").copysign(typed(tx, long_b.view(F32), "Float32")))
+    assert got.view(np.uint32).tolist() == np.tile(want, 17).tolist()
+    for x, y, bits in zip(a, b, want):
+        one = values(typed(tx, x.reshape(1).view(F32), "Float32").copysign(typed(tx, y.reshape(1).view(F32), "Float32")))
+        assert one.view(np.uint32).tolist() == [bits], (hex(x), hex(y))

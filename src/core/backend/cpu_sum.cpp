@@ -17,13 +17,19 @@ float load(const float* values, std::uint64_t i) {
   return v;
 }
 
-// One chunk: Kahan over a copy in the arena when it has room, else plain.
-float chunk_sum(const float* values, std::uint64_t count, ScratchArenaLease& lease) {
-  const std::uint64_t bytes = 4 * count;
-  std::span<std::byte> region = scratch_arena_alloc(lease, static_cast<std::size_t>(bytes));
-  if (region.empty() && count != 0) return serial_sum_f32(values, count);
-  std::memcpy(region.data(), values, static_cast<std::size_t>(bytes));
-  const float kahan = kahan_sum_f32(reinterpret_cast<const float*>(region.data()), count);
+// One chunk, by the rule the call chose for its length: Kahan over a copy in
+// the arena when it grants the room, Kahan where the values lie when it does
+// not, or plain.
+float chunk_sum(const float* values, std::uint64_t count, bool compensated, ScratchArenaLease& lease) {
+  if (!compensated) return serial_sum_f32(values, count);
+  const float* source = values;
+  const auto bytes = static_cast<std::size_t>(4 * count);
+  std::span<std::byte> region = scratch_arena_alloc(lease, bytes);
+  if (!region.empty()) {
+    std::memcpy(region.data(), values, bytes);
+    source = reinterpret_cast<const float*>(region.data());
+  }
+  const float kahan = kahan_sum_f32(source, count);
   if (!std::isnan(kahan)) return kahan;
   const float plain = serial_sum_f32(values, count);
   return std::isnan(plain) ? kahan : plain;
@@ -50,7 +56,7 @@ float kahan_sum_f32(const float* values, std::uint64_t count) {
 }
 
 float sum_f32_parallel_chunks(const float* values, std::uint64_t count, std::uint64_t chunk_length,
-                              ScratchArenaLease* callers_lease) {
+                              std::uint64_t arena_size, ScratchArenaLease* callers_lease) {
   if (chunk_length == 0) chunk_length = 1;
   const std::uint64_t chunks = count / chunk_length + (count % chunk_length != 0);
   std::vector<float> sums(chunks);
@@ -60,12 +66,13 @@ float sum_f32_parallel_chunks(const float* values, std::uint64_t count, std::uin
       const std::uint64_t begin = c * chunk_length;
       const std::uint64_t length = std::min(chunk_length, count - begin);
       const float* chunk = reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(values) + 4 * begin);
+      const bool compensated = length <= arena_size / 4;
       if (callers_lease && callers_lease->held() && std::this_thread::get_id() == caller) {
-        sums[c] = chunk_sum(chunk, length, *callers_lease);
+        sums[c] = chunk_sum(chunk, length, compensated, *callers_lease);
         callers_lease->arena()->offset = 0;  // the caller places nothing of its own there
       } else {
         ScratchArenaLease lease = scratch_arena_acquire();
-        sums[c] = chunk_sum(chunk, length, lease);
+        sums[c] = chunk_sum(chunk, length, compensated, lease);
       }
     }
   });

@@ -40,6 +40,7 @@ void register_reaper() { static thread_local SlotReaper reaper; }
 // when the heap cannot supply it (every request is then refused).
 void allocate_buffer(ScratchArena& arena, std::uint64_t size) {
   constexpr std::uint64_t kLargest = (std::uint64_t{1} << 63) - 1;
+  arena.size = size;
   if (size == 0 || size > kLargest) return;
   auto* buffer = static_cast<std::byte*>(std::calloc(1, static_cast<std::size_t>(size)));
   if (!buffer) return;
@@ -112,7 +113,7 @@ void scratch_arena_release(ScratchArenaLease& lease) {
 
 ScratchArenaView scratch_arena_view() {
   if (slot_state != SlotState::Alive) return {};
-  return {true, slot_arena.borrow != 0, slot_arena.length, slot_arena.offset};
+  return {true, slot_arena.borrow != 0, slot_arena.length, slot_arena.offset, slot_arena.size};
 }
 
 std::size_t scratch_arena_live_buffers() { return live_buffers.load(std::memory_order_relaxed); }

@@ -21,6 +21,10 @@ struct ScratchArena {
   std::intptr_t borrow = 0;  // 0 free, -1 taken
   std::byte* buffer = nullptr;
   std::size_t length = 0;  // 0 when there is no buffer
+  // The size read when the arena was made, kept whether or not the heap
+  // supplied a buffer of it (work that must not depend on which thread got
+  // memory decides by this, not by `length`).
+  std::uint64_t size = 0;
   std::size_t offset = 0;  // bytes in use; 0 whenever the arena is free
 };
 
@@ -71,6 +75,7 @@ struct ScratchArenaView {
   bool taken = false;
   std::size_t length = 0;
   std::size_t offset = 0;
+  std::uint64_t size = 0;  // as read when made, buffer or not
 };
 ScratchArenaView scratch_arena_view();
 

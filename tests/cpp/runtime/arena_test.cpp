@@ -119,6 +119,7 @@ TEST(ScratchArena, SecondAcquireOnTheSameThreadGetsAnEmptyLease) {
 
 struct NoBufferCase {
   const char* text;
+  std::uint64_t size;  // as read, kept though no buffer has it
 };
 
 void PrintTo(const NoBufferCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -126,9 +127,10 @@ void PrintTo(const NoBufferCase& c, std::ostream* os) { *os << '"' << c.text << 
 class ArenaWithoutBuffer : public testing::TestWithParam<NoBufferCase> {};
 
 // 0 asks for no buffer; 2^63 and more cannot exist; 2^62 is more than the heap
-// gives. All three refuse every non-empty request and nothing fails.
+// gives. All three refuse every non-empty request and nothing fails; the size
+// read stays known.
 TEST_P(ArenaWithoutBuffer, RefusesEveryRequest) {
-  on_fresh_thread(GetParam().text, [] {
+  on_fresh_thread(GetParam().text, [size = GetParam().size] {
     const std::size_t live = scratch_arena_live_buffers();
     ScratchArenaLease lease = scratch_arena_acquire();
     ASSERT_TRUE(lease.held());
@@ -136,12 +138,15 @@ TEST_P(ArenaWithoutBuffer, RefusesEveryRequest) {
     EXPECT_EQ(lease.arena()->buffer, nullptr);
     EXPECT_TRUE(scratch_arena_alloc(lease, 1).empty());
     EXPECT_EQ(scratch_arena_live_buffers(), live);
+    EXPECT_EQ(scratch_arena_view().size, size);
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ArenaWithoutBuffer,
-                         testing::Values(NoBufferCase{"0"}, NoBufferCase{"+0"}, NoBufferCase{"9223372036854775808"},
-                                         NoBufferCase{"18446744073709551615"}, NoBufferCase{"4611686018427387904"}));
+                         testing::Values(NoBufferCase{"0", 0}, NoBufferCase{"+0", 0},
+                                         NoBufferCase{"9223372036854775808", 9223372036854775808u},
+                                         NoBufferCase{"18446744073709551615", 18446744073709551615u},
+                                         NoBufferCase{"4611686018427387904", 4611686018427387904u}));
 
 TEST(ScratchArena, ThreadExitFreesTheBufferAndUnusedThreadsAllocateNothing) {
   const std::size_t before = scratch_arena_live_buffers();

@@ -52,14 +52,20 @@ struct HypotRule {
 };
 // self is the ordinate, other the abscissa.
 using Arctan2Rule = VectorMathBinaryRule<&vmath::Table::atan2_f32, 1.16>;
+// a's bits with b's sign bit; for every a that is not NaN this is exactly
+// abs(a) * signum(b). Written with bits because the product leaves a NaN a's
+// sign to the compiler: folded into a sign copy at some optimisation levels,
+// multiplied (keeping a's sign, quieting a signalling NaN) at others.
 // When b is NaN the result is b made quiet (its sign and payload kept, the
-// quiet bit set), whatever a is. The product alone would leave the choice
-// between two NaN operands to the instruction's operand order, which the
-// compiler picks differently for the vector body and the scalar tail of a
-// loop, so the bits would depend on where the array is split.
+// quiet bit set), whatever a is, so the bits never depend on where the array
+// is split either.
 struct CopysignRule {
   static constexpr NsPerValue kCost{0.18};
-  float operator()(float a, float b) const { return b != b ? quiet_nan(b) : std::fabs(a) * signum_f32(b); }
+  float operator()(float a, float b) const {
+    const std::uint32_t a_bits = std::bit_cast<std::uint32_t>(a);
+    const std::uint32_t b_bits = std::bit_cast<std::uint32_t>(b);
+    return b != b ? quiet_nan(b) : std::bit_cast<float>((a_bits & 0x7FFFFFFFu) | (b_bits & 0x80000000u));
+  }
 };
 struct EqRule {
   float operator()(float a, float b) const { return truth(a == b); }
