@@ -85,6 +85,13 @@ fuzz-csv:
 # ends the program and fails the test that met it, in a child process too.
 # - allocator_may_return_null=1: some tests ask for impossible sizes on purpose
 #   and expect MemoryError; ASan would otherwise abort on the request itself.
+# - intercept_tls_get_addr=0: this compiler's sanitizer runtime guesses the
+#   bounds of a library's thread-local block from a header that this C library
+#   no longer writes, whenever the block happens to start 16 bytes into a page.
+#   The bounds it then records are garbage, and the leak checker's scan of them
+#   at exit crashes ("Tracer caught signal 11"), depending only on where blocks
+#   land. Off, the checker skips the thread-locals of libraries loaded at run
+#   time; ours are linked into the test program and are still scanned.
 # - The C++ tests keep leak detection. Under pytest it is off: the interpreter
 #   keeps objects alive at exit by design, and the leak report would be its own.
 # - The interpreter is not built with ASan, so its runtime is preloaded; child
@@ -97,7 +104,7 @@ fuzz-csv:
 #   measures resident memory (ASan's quarantine keeps freed blocks resident).
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = TARNIX_SANITIZED=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ASAN_COMMON = allocator_may_return_null=1
+ASAN_COMMON = allocator_may_return_null=1:intercept_tls_get_addr=0
 
 sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release -DTARNIX_SANITIZE=ON > /dev/null
