@@ -30,6 +30,18 @@ def not_under_sanitizer(reason):
 # as it goes; under a capped address space it stops the process itself.
 address_space_cap = not_under_sanitizer("AddressSanitizer cannot run under an address-space cap")
 
+# Child code that lowers the address-space limit to what the child uses now plus
+# a headroom, so the cases behave alike on any machine; prints SKIP and ends the
+# child where no limit can be set.
+LIMIT = """
+import resource, sys
+try:
+    used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+    resource.setrlimit(resource.RLIMIT_AS, (used + %(headroom)d, resource.getrlimit(resource.RLIMIT_AS)[1]))
+except (OSError, ValueError):
+    print("SKIP"); sys.exit(0)
+"""
+
 
 def run_child(code, env=None, python=sys.executable, path=None, with_stderr=False, cwd=None, stdin=None):
     """Runs code in a fresh interpreter that imports the built module (in folder cwd, with the

@@ -13,7 +13,7 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import BUILD_DIR, address_space_cap
+from conftest import BUILD_DIR, LIMIT, address_space_cap
 
 ARROW = "\u2192"
 DASH = "\u2014"
@@ -477,34 +477,26 @@ def test_cpu_sum_specials(special, expected):
 # every chunk took. A worker that has no buffer (refused under a cap, or made
 # after the variable changed) must still take the rule the call's arena size gives.
 CHUNK_RULE = """
-import ctypes, json, os, resource, sys, numpy as np, _tarnix_ext as tx
+import json, os, numpy as np, _tarnix_ext as tx
 n = 8 << 20
 v = np.ones(n, np.float32)
 v[::-(-n // os.sysconf("SC_NPROCESSORS_ONLN"))] = 2.0 ** 24
-if CASE == "cap after start":
-    tx.CoreArray.ones([10]).sin()
-    used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
-    try:
-        resource.setrlimit(resource.RLIMIT_AS, (used + (700 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
-    except (OSError, ValueError):
-        print("null"); sys.exit(0)
-elif CASE == "variable changed":
-    tx.CoreArray.ones([10]).sin()
-    os.environ["TARNIX_ARENA_SIZE"] = "0"
+tx.CoreArray.ones([10]).sin()
+CHANGE
 print(json.dumps(sorted({float(tx.array_sum_f32(v.ctypes.data, n)) for _ in range(60)})))
 """
 
 
-@pytest.mark.parametrize("case, arena", [
-    pytest.param("cap after start", str(256 << 20), marks=address_space_cap),
-    ("variable changed", str(8 << 20)),
+@pytest.mark.parametrize("change, arena", [
+    pytest.param(LIMIT % {"headroom": 700 << 20}, str(256 << 20), marks=address_space_cap, id="cap after start"),
+    pytest.param('os.environ["TARNIX_ARENA_SIZE"] = "0"', str(8 << 20), id="variable changed"),
 ])
-def test_cpu_sum_chunk_rule_does_not_depend_on_which_worker_got_a_buffer(case, arena):
+def test_cpu_sum_chunk_rule_does_not_depend_on_which_worker_got_a_buffer(change, arena):
     env = {"RAYON_NUM_THREADS": "8", "TARNIX_ARENA_SIZE": arena}
-    uncapped, _ = child_json(CHUNK_RULE.replace("CASE", repr("uncapped")), env)
-    found, _ = child_json(CHUNK_RULE.replace("CASE", repr(case)), env)
-    if found is None:
+    unchanged, _ = child(CHUNK_RULE.replace("CHANGE", ""), env)
+    found, _ = child(CHUNK_RULE.replace("CHANGE", change), env)
+    if found.strip() == "SKIP":
         pytest.skip("the address-space limit cannot be set here")
-    assert len(uncapped) == 1
-    assert found == uncapped
+    assert len(json.loads(unchanged)) == 1
+    assert json.loads(found) == json.loads(unchanged)
 

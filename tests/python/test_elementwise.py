@@ -703,13 +703,15 @@ COPYSIGN_SPECIALS = [
 
 
 def test_copysign_bits_of_special_pairs(tx):
-    a, b = (np.array(side, np.uint32) for side in zip(*[(x, y) for x in COPYSIGN_SPECIALS for y in COPYSIGN_SPECIALS]))
+    def copysign(a, b):
+        out = typed(tx, a.view(F32), "Float32").copysign(typed(tx, b.view(F32), "Float32"))
+        return values(out).view(np.uint32).tolist()
+
+    specials = np.array(COPYSIGN_SPECIALS, np.uint32)
+    a, b = np.repeat(specials, len(specials)), np.tile(specials, len(specials))
     want = copysign_bits(a, b)
     # The whole table at once, repeated so the pairs meet the vector body, and
     # each pair alone, a one-value loop.
-    long_a, long_b = np.tile(a, 17), np.tile(b, 17)
-    got = values(typed(tx, long_a.view(F32), "Float32").copysign(typed(tx, long_b.view(F32), "Float32")))
-    assert got.view(np.uint32).tolist() == np.tile(want, 17).tolist()
+    assert copysign(np.tile(a, 17), np.tile(b, 17)) == np.tile(want, 17).tolist()
     for x, y, bits in zip(a, b, want):
-        one = values(typed(tx, x.reshape(1).view(F32), "Float32").copysign(typed(tx, y.reshape(1).view(F32), "Float32")))
-        assert one.view(np.uint32).tolist() == [bits], (hex(x), hex(y))
+        assert copysign(x.reshape(1), y.reshape(1)) == [bits], (hex(x), hex(y))

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import BUILD_DIR, address_space_cap, not_under_sanitizer
+from conftest import BUILD_DIR, LIMIT, address_space_cap, not_under_sanitizer
 
 CPUS = len(os.sched_getaffinity(0))
 
@@ -73,16 +73,6 @@ def test_an_empty_first_call_fixes_the_count():
 
 # ---- thread counts the system cannot honour ----
 
-# Lowers the address-space limit to what the child uses now plus a headroom, so
-# the cases behave alike on any machine; prints SKIP where no limit can be set.
-LIMIT = """
-import resource, sys
-try:
-    used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
-    resource.setrlimit(resource.RLIMIT_AS, (used + %(headroom)d, resource.getrlimit(resource.RLIMIT_AS)[1]))
-except (OSError, ValueError):
-    print("SKIP"); sys.exit(0)
-"""
 
 # Every parallel path the pool serves, as digests of the bytes of its results.
 WORK = """

@@ -73,11 +73,7 @@ Result<float> CpuBackend::sum_f32(const float* data, std::uint64_t n) {
   } else {
     const std::uint64_t processors = platform::logical_processor_count();
     const std::uint64_t chunk_length = n / processors + (n % processors != 0);
-    // One arena size decides every chunk's rule: the calling thread's, which
-    // holds the call. It was read when that arena was made and counts whether
-    // or not the heap supplied the buffer, so neither a worker refused its
-    // buffer nor one that read TARNIX_ARENA_SIZE after it changed alters the bits.
-    sum = sum_f32_parallel_chunks(data, n, chunk_length, scratch_arena_view().size, &lease);
+    sum = sum_f32_parallel_chunks(data, n, chunk_length, &lease);
   }
   scratch_arena_release(lease);
   return sum;

@@ -56,8 +56,13 @@ float kahan_sum_f32(const float* values, std::uint64_t count) {
 }
 
 float sum_f32_parallel_chunks(const float* values, std::uint64_t count, std::uint64_t chunk_length,
-                              std::uint64_t arena_size, ScratchArenaLease* callers_lease) {
+                              ScratchArenaLease* callers_lease) {
   if (chunk_length == 0) chunk_length = 1;
+  // One arena size decides every chunk's rule: the calling thread's, which
+  // holds the call. It was read when that arena was made and counts whether or
+  // not the heap supplied the buffer, so neither a worker refused its buffer
+  // nor one that read TARNIX_ARENA_SIZE after it changed alters the bits.
+  const std::uint64_t arena_size = scratch_arena_view().size;
   const std::uint64_t chunks = count / chunk_length + (count % chunk_length != 0);
   std::vector<float> sums(chunks);
   const std::thread::id caller = std::this_thread::get_id();

@@ -17,12 +17,13 @@ float serial_sum_f32(const float* values, std::uint64_t count);
 float kahan_sum_f32(const float* values, std::uint64_t count);
 
 // The values cut into consecutive chunks of `chunk_length` (>= 1; the last may
-// be shorter), summed on the work pool. A chunk that fits `arena_size` bytes is
-// Kahan-summed: over a copy in the arena of the thread that sums it where that
-// arena grants the room, else where it lies (the same values in the same order,
-// so the same bits). A longer chunk is summed plainly. So the rule of each chunk
-// follows from its length and the one size given for the call, never from which
-// thread runs it or whether that thread got a buffer. A chunk whose Kahan sum is
+// be shorter), summed on the work pool. A chunk whose bytes fit the calling
+// thread's arena size is Kahan-summed: over a copy in the arena of the thread
+// that sums it where that arena grants the room, else where it lies (the same
+// values in the same order, so the same bits). A longer chunk is summed
+// plainly. So the rule of each chunk follows from its length and the one size
+// of the call, never from which thread runs it or whether that thread got a
+// buffer. A chunk whose Kahan sum is
 // NaN while its plain sum is not (an infinity among finite values) takes the
 // plain sum. The chunk sums are then added in chunk order from -0.0 on the
 // calling thread, so the result does not depend on scheduling.
@@ -31,6 +32,6 @@ float kahan_sum_f32(const float* values, std::uint64_t count);
 // whole sum: a chunk that runs on the calling thread uses it instead of taking
 // the arena a second time.
 float sum_f32_parallel_chunks(const float* values, std::uint64_t count, std::uint64_t chunk_length,
-                              std::uint64_t arena_size, ScratchArenaLease* callers_lease = nullptr);
+                              ScratchArenaLease* callers_lease = nullptr);
 
 }  // namespace tarnix
